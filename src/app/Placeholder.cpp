@@ -1,0 +1,3 @@
+namespace oz {
+void placeholder() {}
+} // namespace oz

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <memory>
+
+namespace oz {
+
+// The conversion between the program's text and the bytes a server session
+// speaks. Single-byte character sets (cp1250 above all) go through a table
+// built once from the platform's converter, so that decoding a cell costs a
+// table look-up per byte; anything else goes through QStringDecoder.
+class TextCodec
+{
+public:
+    // codepage: the MySQL character set name given to the session ("cp1250",
+    // "latin2", "utf8mb4", ...); empty means the client library's default,
+    // UTF-8.
+    static std::shared_ptr<const TextCodec> forCodepage(const QString& codepage);
+    static const TextCodec& cp1250();
+
+    QString decode(const char* data, qsizetype size) const;
+    QString decode(const QByteArray& bytes) const
+    {
+        return decode(bytes.constData(), bytes.size());
+    }
+    QByteArray encode(const QString& text) const;
+
+private:
+    explicit TextCodec(const char* qtName);
+    bool m_singleByte = false;
+    QByteArray m_name;
+    std::array<char16_t, 256> m_toUnicode{};
+    std::unique_ptr<std::array<unsigned char, 65536>> m_fromUnicode;
+};
+
+} // namespace oz

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace oz {
+
+// Starting other programs.
+class Processes
+{
+public:
+    struct Result
+    {
+        bool started = false;
+        int exitCode = -1;
+        QString error; // why it could not be started
+    };
+    virtual ~Processes() = default;
+    // Runs a program without a window in the current directory and waits for
+    // its end, however long it takes.
+    virtual Result runHiddenAndWait(const QString& program, const QStringList& arguments) = 0;
+    // Starts a program by its bare name, looking in the given directories
+    // first, and does not wait for it.
+    virtual bool startDetached(const QString& bareName, const QStringList& searchDirs) = 0;
+};
+
+class SystemProcesses final : public Processes
+{
+public:
+    Result runHiddenAndWait(const QString& program, const QStringList& arguments) override;
+    bool startDetached(const QString& bareName, const QStringList& searchDirs) override;
+};
+
+} // namespace oz

@@ -1,0 +1,24 @@
+#include "platform/WidgetMessageBox.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace oz {
+
+void WidgetMessageBox::show(const QString& caption, const QString& text, Icon icon)
+{
+    QMessageBox box(icon == Icon::Stop ? QMessageBox::Critical : QMessageBox::Information, caption,
+                    text, QMessageBox::Ok);
+    // No owner window is visible, so the box places itself on the screen's
+    // centre and stays above the other windows.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        box.move(area.center() - box.rect().center());
+    }
+    box.exec();
+}
+
+} // namespace oz
