@@ -1,0 +1,160 @@
+#pragma once
+
+#include "update/HostLookup.h"
+#include "update/LineReader.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace oz {
+
+class StepWait;
+
+// An FTP client (RFC 959) for fetching files: connect and log in, change
+// directory, send a raw command, retrieve a file, abort. Each step runs on
+// the calling thread and waits, handling the application's events, until
+// its exchange is over or its time limit passes; it returns success or
+// failure, and errorMessage() tells why it failed.
+class FtpClient : public QObject
+{
+    Q_OBJECT
+public:
+    enum ConnectionType { ftpDirect, ftpProxy };
+    enum Option { ftpAcceptLF = 0x1 };
+    enum class State {
+        NotConnected,
+        Ready,
+        InternalReady,
+        DnsLookup,
+        Connected,
+        Abort,
+        WaitingBanner,
+        WaitingResponse,
+        PasvReady,
+    };
+
+    explicit FtpClient(QObject* parent = nullptr);
+    ~FtpClient() override;
+
+    QString hostName() const { return m_hostName; }
+    void setHostName(const QString& v) { m_hostName = v; }
+    // A number or a service name.
+    QString port() const { return m_port; }
+    void setPort(const QString& v) { m_port = v; }
+    QString userName() const { return m_userName; }
+    void setUserName(const QString& v) { m_userName = v; }
+    QString passWord() const { return m_passWord; }
+    void setPassWord(const QString& v) { m_passWord = v; }
+    // Local address both connections are bound to.
+    QString localAddr() const { return m_localAddr; }
+    void setLocalAddr(const QString& v) { m_localAddr = v; }
+    bool passive() const { return m_passive; }
+    // Proxy mode keeps passive connections on.
+    void setPassive(bool v) { m_passive = v || m_connectionType == ftpProxy; }
+    ConnectionType connectionType() const { return m_connectionType; }
+    // Refused (false) while connected.
+    bool setConnectionType(ConnectionType v);
+    QString proxyServer() const { return m_proxyServer; }
+    void setProxyServer(const QString& v) { m_proxyServer = v; }
+    QString proxyPort() const { return m_proxyPort; }
+    void setProxyPort(const QString& v) { m_proxyPort = v; }
+    // Seconds a step may take; 0 or less: no limit.
+    int timeout() const { return m_timeout; }
+    void setTimeout(int seconds) { m_timeout = seconds; }
+    QString hostDirName() const { return m_hostDirName; }
+    void setHostDirName(const QString& v) { m_hostDirName = v; }
+    QString hostFileName() const { return m_hostFileName; }
+    void setHostFileName(const QString& v) { m_hostFileName = v; }
+    // The local file of a retrieval, and the text of a raw command.
+    QString localFileName() const { return m_localFileName; }
+    void setLocalFileName(const QString& v) { m_localFileName = v; }
+    int options() const { return m_options; }
+    void setOptions(int v) { m_options = v; }
+
+    // Status text of the last step: empty after success and after a refused
+    // step, else the failing reply line or the client's own text.
+    QString errorMessage() const { return m_errorMessage; }
+    int statusCode() const { return m_statusCode; }
+    QByteArray lastResponse() const { return m_lastResponse; }
+    // Why the last step was refused before it began; not a status text.
+    QString refusal() const { return m_refusal; }
+    State state() const { return m_state; }
+    bool isConnected() const { return m_connected; }
+
+    bool connectAndLogin();
+    bool changeDirectory();
+    bool rawCommand();
+    bool retrieve();
+    // Drops both connections at once; nothing is sent to the server.
+    void abort();
+
+private:
+    struct Reply
+    {
+        int code = 0;
+        bool ok = false;
+    };
+
+    bool beginStep(StepWait& wait);
+    bool endStep(bool ok);
+    bool refuse(const char* why);
+    bool fail(const QString& text, int code);
+    bool failWithReply();
+    bool waitFor(const std::function<bool()>& done);
+    bool command(const QByteArray& line, const QList<int>& okCodes, Reply& reply);
+    std::optional<Reply> takeReply();
+    bool login();
+    bool openDataConnection(QByteArray& pasvLine);
+    bool connectPassiveData(const QByteArray& pasvLine);
+    void attachData(QTcpSocket* socket);
+    void readData();
+    void dataClosed();
+    void closeData();
+    void wake();
+    QByteArray encode(const QString& text) const;
+
+    QString m_hostName;
+    QString m_port = QStringLiteral("ftp");
+    QString m_userName;
+    QString m_passWord;
+    QString m_localAddr = QStringLiteral("0.0.0.0");
+    bool m_passive = false;
+    ConnectionType m_connectionType = ftpDirect;
+    QString m_proxyServer;
+    QString m_proxyPort = QStringLiteral("ftp");
+    int m_timeout = 15;
+    QString m_hostDirName;
+    QString m_hostFileName;
+    QString m_localFileName;
+    int m_options = ftpAcceptLF;
+
+    QString m_errorMessage;
+    int m_statusCode = 0;
+    QByteArray m_lastResponse;
+    QString m_refusal;
+    State m_state = State::Ready;
+    bool m_connected = false;
+
+    StepWait* m_wait = nullptr;
+    HostLookup m_lookup;
+    std::unique_ptr<QTcpSocket> m_control;
+    std::unique_ptr<QTcpSocket> m_data;
+    std::unique_ptr<QTcpServer> m_listener;
+    QFile m_file;
+    LineReader m_reader{4096, LineEnd::Lf};
+    QList<int> m_okCodes;
+    QByteArray m_pasvLine;
+    QString m_controlFailure; // set when the control connection is lost
+    QString m_dataFailure;    // set when the data connection or the file fails
+    bool m_controlUp = false; // the control connection has been made
+    bool m_dataDone = false;  // the data connection has closed
+};
+
+} // namespace oz

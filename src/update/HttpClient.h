@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/Error.h"
+#include "update/HttpHeaderReader.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QIODevice;
+
+namespace oz {
+
+// An HTTP failure: the final status was 400 or above. Failures to resolve
+// the host, to connect or to read the response count as status 404.
+class HttpError : public Error
+{
+public:
+    HttpError(int status, const QString& reason)
+        : Error(QString::number(status) + u' ' + reason, status), m_reason(reason)
+    {}
+    int status() const { return code(); }
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
+// Fetches one URL with HTTP/1.0 into a stream, following relocations. The
+// GET runs on the calling thread and waits, handling the application's
+// events, until the document has ended.
+class HttpClient : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int maxRelocations = 10;
+
+    explicit HttpClient(QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    void setUrl(const QString& url) { m_url = url; }
+    QString url() const { return m_url; }
+    // Empty: direct connection. A "host:port" text carries its own port.
+    void setProxy(const QString& host) { m_proxy = host; }
+    void setProxyPort(const QString& port) { m_proxyPort = port; }
+    void setLocalAddr(const QString& address) { m_localAddr = address; }
+    void setAccept(const QString& v) { m_accept = v; }
+    void setUserAgent(const QString& v) { m_userAgent = v; }
+    // Where the document goes; the client does not own it.
+    void setReceiver(QIODevice* device) { m_receiver = device; }
+    // Longest silence of the server before the GET gives up.
+    void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+
+    // Raises HttpError on an HTTP failure, Error for anything else (a
+    // malformed response, a header line over 8192 bytes, a second GET while
+    // one runs, a stream that cannot be written).
+    void get();
+
+    int statusCode() const { return m_head.status; }
+    QString reasonPhrase() const { return QString::fromLatin1(m_head.reason); }
+    QByteArray contentType() const { return m_head.contentType; }
+    bool isBusy() const { return m_busy; }
+
+private:
+    // One request; the next URL when the answer relocates, else empty.
+    QString exchange(const QString& url);
+    void deliver(QByteArrayView bytes, qint64& remaining);
+    void dropConnection();
+
+    QString m_url;
+    QString m_proxy;
+    QString m_proxyPort = QStringLiteral("80");
+    QString m_localAddr = QStringLiteral("0.0.0.0");
+    QString m_accept = QStringLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
+    QString m_userAgent = QStringLiteral("Mozilla/3.0 (compatible)");
+    QIODevice* m_receiver = nullptr;
+    int m_timeoutMs = 60000;
+    bool m_busy = false;
+    HttpResponseHead m_head;
+    class Connection;
+    Connection* m_connection = nullptr;
+};
+
+} // namespace oz

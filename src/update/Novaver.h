@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QChar>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace oz {
+
+// Where the update routines put and find their files.
+struct UpdateContext
+{
+    // The Application directory, ending in a separator: the Version log,
+    // the Transfer log (in "../ftplog/") and POP3 attachments go here.
+    QString applicationDir;
+    // The running program's own file: its time is the local Build stamp
+    // when no comparison file is named.
+    QString programFile;
+};
+
+// Fetches the Version file of a build over FTP, HTTP or POP3, compares its
+// Build stamp with the local one and fetches the Installer when the
+// server's build is newer. The Version file and Installer land in the
+// working directory under their bare names (POP3: attachments in the
+// Application directory). outcome becomes 'A' (newer Installer fetched),
+// 'N' (not newer, or an HTTP or POP3 failure) or 'E' (FTP failed); with
+// the alternative transport on and a transport name other than exactly
+// "http" or "pop3" nothing happens and outcome keeps its value. Never
+// raises: every failure ends in the outcome and the Transfer log.
+void DownloadNewVersion(const QString& host, const QString& port, const QString& ftpUser,
+                        const QString& ftpPassword, const QString& serverDir,
+                        const QString& versionFile, const QString& installer, bool passive,
+                        const QString& comparisonFile, const QString& proxyHost,
+                        const QString& proxyPort, bool alternativeTransport,
+                        const QString& transport, const QString& mailUser,
+                        const QString& mailPassword, QChar& outcome, const UpdateContext& context);
+
+// GET url into localFile (created, or emptied, before the request). False
+// on an HTTP failure; other failures (a file that cannot be created, a
+// malformed response) raise Error. A failed fetch leaves the file empty or
+// partly written.
+bool HttpDownloadFile(const QString& url, const QString& localFile, const QString& proxyHost,
+                      const QString& proxyPort);
+
+// Reads the whole mailbox and saves the attachments of every message whose
+// subject contains "SETUPV08" (any case) and that has exactly two or three
+// attachments into applicationDir; a name ending in ".eee" is saved with
+// ".exe". Then deletes exactly those messages. True when at least one
+// attachment was saved. versionFile is accepted and not used. Raises Error
+// when an attachment cannot be saved or the delete session fails.
+bool Pop3FetchAttachments(const QString& versionFile, const QString& host, const QString& port,
+                          const QString& user, const QString& password,
+                          const QString& applicationDir);
+
+// Pieces of the stamp comparison.
+
+// The lines of a text file cut at CR LF, LF or a lone CR.
+QByteArrayList textLines(const QByteArray& bytes);
+
+// The server's Build stamp: the first 19 characters of the third TAB
+// field of the second line; empty when there is none.
+QByteArray serverBuildStamp(const QByteArrayList& versionFileLines);
+
+// The local Build stamp of a file time: seconds truncated to even, the
+// date in the process-wide short date format, a blank, the long time with
+// a "0" put in front and cut to its last eight characters.
+QByteArray localBuildStamp(const QDateTime& fileTime);
+
+// Whether the server's build is newer: both stamps without blanks, "-"
+// and ":", compared byte by byte.
+bool serverIsNewer(const QByteArray& serverStamp, const QByteArray& localStamp);
+
+// The whole comparison: reads the Version file, stamps the comparison
+// file, rewrites the Version log; 'A' when the server's build is newer,
+// else 'N'. Leaves the short date format at "dd.mm.yyyy" when the
+// comparison file exists.
+QChar compareBuildStamps(const QString& versionFilePath, const QString& comparisonFile,
+                         const QString& versionLogPath);
+
+} // namespace oz
