@@ -1,0 +1,98 @@
+#include "Pop3Server.h"
+
+#include "ServerProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <algorithm>
+
+namespace oz::test {
+
+namespace {
+
+// Dovecot's Maildir names start with the delivery time; the delivery
+// number stands in for it so that the order is the delivery order.
+QString messageKey(const QString& fileName)
+{
+    return fileName.section(u'.', 0, 0).rightJustified(12, u'0');
+}
+
+} // namespace
+
+bool Pop3Server::start()
+{
+    QProcess p;
+    p.start(script(QStringLiteral("pop3-server.sh")),
+            {QStringLiteral("start"), m_dir.path() + QStringLiteral("/server")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        m_error = QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
+    }
+    const QByteArray out = p.readAllStandardOutput().trimmed();
+    if (!out.startsWith("PORT ")) {
+        m_error = QStringLiteral("unexpected output: ") + QString::fromLocal8Bit(out);
+        return false;
+    }
+    m_port = quint16(out.mid(5).toUInt());
+    m_running = true;
+    return true;
+}
+
+void Pop3Server::stop()
+{
+    if (!m_running)
+        return;
+    QProcess p;
+    p.start(script(QStringLiteral("pop3-server.sh")),
+            {QStringLiteral("stop"), m_dir.path() + QStringLiteral("/server")});
+    p.waitForFinished(30000);
+    m_running = false;
+}
+
+void Pop3Server::deliver(const QByteArray& message)
+{
+    ++m_delivered;
+    const QString name = QStringLiteral("%1.M%1P1.oztest").arg(1000000000 + m_delivered);
+    const QString tmp = maildir() + QStringLiteral("tmp/") + name;
+    QFile f(tmp);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(message);
+        f.close();
+    }
+    // Dovecot reads the mailbox as another user when the tests run as root.
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther |
+                     QFile::ReadGroup | QFile::WriteGroup);
+    QFile::rename(tmp, maildir() + QStringLiteral("new/") + name);
+}
+
+void Pop3Server::clear()
+{
+    for (const char* sub : {"new", "cur"}) {
+        QDir d(maildir() + QLatin1String(sub));
+        for (const QString& f : d.entryList(QDir::Files))
+            d.remove(f);
+    }
+}
+
+QByteArrayList Pop3Server::mailbox() const
+{
+    QStringList files;
+    for (const char* sub : {"new/", "cur/"}) {
+        QDir d(maildir() + QLatin1String(sub));
+        for (const QString& f : d.entryList(QDir::Files))
+            files << QLatin1String(sub) + f;
+    }
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+        return messageKey(a.section(u'/', 1)) < messageKey(b.section(u'/', 1));
+    });
+    QByteArrayList out;
+    for (const QString& f : files) {
+        QFile file(maildir() + f);
+        if (file.open(QIODevice::ReadOnly))
+            out << file.readAll();
+    }
+    return out;
+}
+
+} // namespace oz::test
