@@ -15,9 +15,12 @@ one step per line ("#" starts a comment line):
     sleep SECONDS
     close                  close the connection
     waitclose              read until the client closes the connection
-    data-listen            open a listener for a passive data connection
+    expectclose            the client closes the connection without sending
+    data-listen [ADDRESS]  open a listener for a passive data connection
+                           (on 127.0.0.1 unless ADDRESS is given)
     data-accept            take the client's data connection
-    expect-port            the next line is "PORT a,b,c,d,p1,p2"; remember it
+    expect-port [a,b,c,d]  the next line is "PORT a,b,c,d,p1,p2" (with the given
+                           address when one is given); remember it
     data-connect           connect to the address of the last PORT line
     data-send TEXT         TEXT (escapes as sendraw) on the data connection
     data-bytes N           N bytes of the pattern file-byte(i) = i % 251
@@ -105,13 +108,25 @@ class Peer:
                 pass
             self.conn.close()
             self.conn = None
+        elif op == "expectclose":
+            rest = self.buffer
+            while True:
+                chunk = self.conn.recv(65536)
+                if not chunk:
+                    break
+                rest += chunk
+            self.conn.close()
+            self.conn = None
+            if rest:
+                raise AssertionError("expected the connection to close, got %r" % rest)
         elif op == "data-listen":
+            address = arg or "127.0.0.1"
             self.data_listener = socket.socket()
-            self.data_listener.bind(("127.0.0.1", 0))
+            self.data_listener.bind((address, 0))
             self.data_listener.listen(1)
             self.data_listener.settimeout(TIMEOUT)
             p = self.data_listener.getsockname()[1]
-            self.vars["PASV"] = "127,0,0,1,%d,%d" % (p >> 8, p & 255)
+            self.vars["PASV"] = "%s,%d,%d" % (address.replace(".", ","), p >> 8, p & 255)
         elif op == "data-accept":
             self.data, _ = self.data_listener.accept()
             self.data_sent = 0
@@ -121,6 +136,8 @@ class Peer:
             if not m:
                 raise AssertionError("expected a PORT line, got %r" % got)
             n = [int(x) for x in m.groups()]
+            if arg and ",".join(m.groups()[:4]) != arg:
+                raise AssertionError("expected PORT to %s, got %r" % (arg, got))
             self.port_address = ("%d.%d.%d.%d" % tuple(n[:4]), n[4] * 256 + n[5])
         elif op == "data-connect":
             self.data = socket.create_connection(self.port_address, timeout=TIMEOUT)

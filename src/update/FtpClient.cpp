@@ -428,6 +428,7 @@ bool FtpClient::connectPassiveData(const QByteArray& pasvLine)
 void FtpClient::attachData(QTcpSocket* socket)
 {
     m_data.reset(socket);
+    connect(socket, &QTcpSocket::connected, this, &FtpClient::wake);
     connect(socket, &QTcpSocket::readyRead, this, &FtpClient::readData);
     connect(socket, &QTcpSocket::disconnected, this, &FtpClient::dataClosed);
     connect(socket, &QTcpSocket::errorOccurred, this,

@@ -11,9 +11,9 @@ UrlParts parseUrl(const QString& url)
     if (schemeEnd >= 0 && (firstSlash < 0 || firstSlash > schemeEnd)) {
         parts.scheme = rest.left(schemeEnd);
         rest = rest.mid(schemeEnd + 3);
-    } else {
-        parts.scheme = QStringLiteral("http");
     }
+    if (parts.scheme.isEmpty())
+        parts.scheme = QStringLiteral("http");
 
     qsizetype pathStart = rest.size();
     for (qsizetype i = 0; i < rest.size(); ++i) {
@@ -38,14 +38,13 @@ UrlParts parseUrl(const QString& url)
         if (colon >= 0)
             parts.password = userInfo.mid(colon + 1);
     }
-    if (const qsizetype colon = authority.lastIndexOf(u':'); colon >= 0) {
-        parts.host = authority.left(colon);
-        parts.port = authority.mid(colon + 1);
-        parts.hasPort = true;
-    } else {
-        parts.host = authority;
+    const qsizetype colon = authority.lastIndexOf(u':');
+    parts.host = colon < 0 ? authority : authority.left(colon);
+    parts.port = colon < 0 ? QString() : authority.mid(colon + 1);
+    // "host:" names no port either.
+    parts.hasPort = !parts.port.isEmpty();
+    if (!parts.hasPort)
         parts.port = QStringLiteral("80");
-    }
     return parts;
 }
 

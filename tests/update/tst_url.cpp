@@ -19,6 +19,8 @@ private slots:
         QTest::newRow("everything")
             << QStringLiteral("http://jan:tajne@www.example.cz:8080/a/b?x=1")
             << QStringList{"http", "jan", "tajne", "www.example.cz", "8080", "/a/b?x=1"};
+        QTest::newRow("colon without a port")
+            << QStringLiteral("host:/a") << QStringList{"http", "", "", "host", "80", "/a"};
         QTest::newRow("empty path")
             << QStringLiteral("http://host") << QStringList{"http", "", "", "host", "80", "/"};
         QTest::newRow("query right after the host")

@@ -47,7 +47,8 @@ bool ServerProcess::start(const QString& program, const QStringList& arguments)
 
 bool ServerProcess::finish(int timeoutMs, int& exitCode, QString& stderrText)
 {
-    const bool ended = m_process.waitForFinished(timeoutMs);
+    const bool ended =
+        m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
     stderrText = QString::fromLocal8Bit(m_process.readAllStandardError());
     exitCode = ended ? m_process.exitCode() : -1;
     if (!ended)
