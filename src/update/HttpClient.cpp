@@ -32,7 +32,8 @@ public:
                              wait.wake();
                          });
         QObject::connect(&socket, &QTcpSocket::disconnected, &socket, [this] {
-            buffer += socket.readAll();
+            if (socket.isOpen())
+                buffer += socket.readAll();
             closed = true;
             wait.wake();
         });

@@ -14,7 +14,10 @@ LineConnection::LineConnection(int timeoutMs, qsizetype maxLineBytes)
     QObject::connect(&m_socket, &QTcpSocket::errorOccurred, &m_socket,
                      [this](QAbstractSocket::SocketError e) { onError(e); });
     QObject::connect(&m_socket, &QTcpSocket::disconnected, &m_socket, [this] {
-        m_reader.append(m_socket.readAll());
+        // What arrived before the end is still to be read; after our own
+        // abort there is nothing.
+        if (m_socket.isOpen())
+            m_reader.append(m_socket.readAll());
         m_closed = true;
         m_wait.wake();
     });

@@ -156,12 +156,12 @@ private slots:
         QTest::newRow("nobody listening")
             << QStringLiteral("127.0.0.1") << QStringLiteral("1") << QStringLiteral("0.0.0.0")
             << QStringLiteral("500 Connection refused (Winsock error #0)");
-        QTest::newRow("empty port") << QStringLiteral("127.0.0.1") << QString()
-                                    << QStringLiteral("0.0.0.0")
-                                    << QStringLiteral("500 SocketError: Invalid port \"\"");
-        QTest::newRow("service name") << QStringLiteral("127.0.0.1") << QStringLiteral("tcpmux")
-                                      << QStringLiteral("0.0.0.0")
-                                      << QStringLiteral("500 Connection refused (Winsock error #0)");
+        QTest::newRow("empty port")
+            << QStringLiteral("127.0.0.1") << QString() << QStringLiteral("0.0.0.0")
+            << QStringLiteral("500 SocketError: Invalid port \"\"");
+        QTest::newRow("service name")
+            << QStringLiteral("127.0.0.1") << QStringLiteral("tcpmux") << QStringLiteral("0.0.0.0")
+            << QStringLiteral("500 Connection refused (Winsock error #0)");
         QTest::newRow("local address not an address")
             << QStringLiteral("127.0.0.1") << QStringLiteral("21") << QStringLiteral("here")
             << QStringLiteral("500 SocketError: Invalid local address \"here\"");
@@ -286,8 +286,8 @@ private slots:
                                       "send 227 Entering Passive Mode (127,0,0,1,4)\n"
                                       "expectclose\n")
             << QStringList{"login", "retr"}
-            << QStringList{"+",
-                           "-550 Malformed passive mode reply: 227 Entering Passive Mode (127,0,0,1,4)"}
+            << QStringList{"+", "-550 Malformed passive mode reply: 227 Entering Passive Mode "
+                                "(127,0,0,1,4)"}
             << true << 5 << 0;
         QTest::newRow("active mode, loopback PORT")
             << login + QStringLiteral("expect-port 127,0,0,1\n"
@@ -333,8 +333,8 @@ private slots:
                                       "data-bytes 10\n"
                                       "send 451 Local error in processing\n"
                                       "expectclose\n")
-            << QStringList{"login", "retr"}
-            << QStringList{"+", "-451 Local error in processing"} << true << 5 << -1;
+            << QStringList{"login", "retr"} << QStringList{"+", "-451 Local error in processing"}
+            << true << 5 << -1;
         QTest::newRow("control connection lost")
             << login + QStringLiteral("expect CWD lorkan/vorna05\n"
                                       "close\n")

@@ -25,7 +25,9 @@ QByteArray mailWithAttachments(const QByteArray& subject, const QByteArray& payl
     for (qsizetype i = 0; i < base64.size(); i += 76)
         wrapped += base64.mid(i, 76) + '\n';
     return crlf("From: vorna@example.cz\n"
-                "Subject: " + subject + "\n"
+                "Subject: " +
+                subject +
+                "\n"
                 "MIME-Version: 1.0\n"
                 "Content-Type: multipart/mixed; boundary=\"=_b\"\n"
                 "\n"
@@ -38,7 +40,8 @@ QByteArray mailWithAttachments(const QByteArray& subject, const QByteArray& payl
                 "Content-Type: application/octet-stream; name=\"setupozk.ver\"\n"
                 "Content-Transfer-Encoding: base64\n"
                 "\n" +
-                QByteArray("x\ty\t2009-01-02 03:04:05\n").toBase64() + "\n"
+                QByteArray("x\ty\t2009-01-02 03:04:05\n").toBase64() +
+                "\n"
                 "--=_b\n"
                 "Content-Type: application/octet-stream; name=\"setupozk.eee\"\n"
                 "Content-Transfer-Encoding: base64\n"
@@ -123,14 +126,16 @@ private slots:
         server.deliver(crlf("Subject: uu\n\nbegin 644 cat.txt\n#0V%T\n`\nend\n"));
         const QStringList seen = fetchAll(QStringLiteral("127.0.0.1"), server.port(),
                                           Pop3Server::user(), Pop3Server::password());
-        QCOMPARE(seen, (QStringList{
-                           "count 3",
-                           "1 retrieved: hello []",
-                           QStringLiteral("2 retrieved: Setupv08 build [setupozk.ver (24),setupozk.eee (%1)]")
-                               .arg(installer.size()),
-                           "3 retrieved: uu [cat.txt (3)]",
-                           "open",
-                       }));
+        QCOMPARE(
+            seen,
+            (QStringList{
+                "count 3",
+                "1 retrieved: hello []",
+                QStringLiteral("2 retrieved: Setupv08 build [setupozk.ver (24),setupozk.eee (%1)]")
+                    .arg(installer.size()),
+                "3 retrieved: uu [cat.txt (3)]",
+                "open",
+            }));
         QCOMPARE(server.mailbox().size(), 3);
     }
 
@@ -282,9 +287,9 @@ private slots:
         QFETCH(QStringList, seen);
         ScriptedPeer peer;
         QVERIFY2(peer.start(script), qPrintable(peer.error()));
-        QCOMPARE(fetchAll(peer.address(), peer.port(), QStringLiteral("oz"),
-                          QStringLiteral("tajne")),
-                 seen);
+        QCOMPARE(
+            fetchAll(peer.address(), peer.port(), QStringLiteral("oz"), QStringLiteral("tajne")),
+            seen);
         QCOMPARE(peer.finish(), QString());
     }
 

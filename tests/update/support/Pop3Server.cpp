@@ -25,8 +25,8 @@ bool Pop3Server::start()
     // Run as root, the server reads the mailbox as another user, who must
     // be able to reach it.
     QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                            QFile::ReadGroup | QFile::ExeGroup |
-                                            QFile::ReadOther | QFile::ExeOther);
+                                            QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                            QFile::ExeOther);
     QProcess p;
     p.start(script(QStringLiteral("pop3-server.sh")),
             {QStringLiteral("start"), m_dir.path() + QStringLiteral("/server")});

@@ -1,0 +1,560 @@
+// The version download routines: the stamp comparison, and the whole
+// routine over FTP, HTTP and POP3 against real local servers.
+#include "Pop3Server.h"
+#include "ScriptedPeer.h"
+#include "ServerProcess.h"
+#include "TempAppDir.h"
+#include "platform/DateText.h"
+#include "update/Novaver.h"
+
+#include <QtTest>
+
+using namespace oz;
+using namespace oz::test;
+
+namespace {
+
+const QByteArray installerBytes = QByteArray("MZ installer \x00\x01\xff", 16).repeated(4096);
+
+QByteArray versionFile(const QByteArray& secondLine)
+{
+    return "Oznamky 1.0\r\n" + secondLine + "\r\n";
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    f.write(bytes);
+}
+
+QStringList lines(const QString& path)
+{
+    if (!QFile::exists(path))
+        return {QStringLiteral("<missing>")};
+    QStringList l = QString::fromLatin1(readFile(path)).split(QStringLiteral("\r\n"));
+    if (l.last().isEmpty())
+        l.removeLast();
+    return l;
+}
+
+QByteArray base64Lines(const QByteArray& data)
+{
+    const QByteArray b = data.toBase64();
+    QByteArray out;
+    for (qsizetype i = 0; i < b.size(); i += 76)
+        out += b.mid(i, 76) + "\r\n";
+    return out;
+}
+
+QByteArray mail(const QByteArray& subject, const QList<QPair<QByteArray, QByteArray>>& files)
+{
+    QByteArray m = "From: vorna@example.cz\r\nSubject: " + subject +
+                   "\r\nContent-Type: multipart/mixed; boundary=\"=_p\"\r\n\r\n"
+                   "--=_p\r\nContent-Type: text/plain\r\n\r\nNova verze.\r\n";
+    for (const auto& [name, content] : files) {
+        m += "--=_p\r\nContent-Type: application/octet-stream; name=\"" + name +
+             "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + base64Lines(content);
+    }
+    return m + "--=_p--\r\n";
+}
+
+// Script lines that send a message as the reply to RETR.
+QString retrReply(const QByteArray& message)
+{
+    QString s = QStringLiteral("send +OK message follows\n");
+    for (QByteArray line : message.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        s += QStringLiteral("send ") +
+             QString::fromLatin1(line.startsWith('.') ? '.' + line : line) + u'\n';
+    }
+    return s + QStringLiteral("send .\n");
+}
+
+} // namespace
+
+class TestNovaver : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir serverRoot;
+    ServerProcess ftp;
+    ServerProcess http;
+    Pop3Server pop;
+    std::unique_ptr<TempAppDir> app;
+    std::unique_ptr<QTemporaryDir> work;
+    QString startDir;
+
+    QString serverFile(const QString& name) const
+    {
+        return serverRoot.filePath(QStringLiteral("lorkan/vorna05/") + name);
+    }
+    QString transferLog() const { return app->root() + QStringLiteral("ftplog/vvorna.log"); }
+    QString versionLog() const { return app->appDir() + QStringLiteral("verze.log"); }
+    QString inWork(const QString& name) const { return work->filePath(name); }
+
+    void setProgramTime(const QDateTime& t)
+    {
+        QFile f(app->programFile());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(t, QFileDevice::FileModificationTime));
+    }
+
+    void serve(const QByteArray& secondLine)
+    {
+        QFile::remove(serverFile(QStringLiteral("setupozk.ver")));
+        if (!secondLine.isNull())
+            writeFile(serverFile(QStringLiteral("setupozk.ver")), versionFile(secondLine));
+    }
+
+    UpdateContext context() const { return {app->appDir(), app->programFile()}; }
+
+    QChar runFtp(const QString& port, const QString& password,
+                 const QString& comparisonFile = QString())
+    {
+        QChar outcome = u'X';
+        DownloadNewVersion(QStringLiteral("127.0.0.1"), port, QStringLiteral("oz"), password,
+                           QStringLiteral("lorkan/vorna05"), QStringLiteral("setupozk.ver"),
+                           QStringLiteral("setupozk.exe"), true, comparisonFile, QString(),
+                           QString(), false, QString(), QString(), QString(), outcome, context());
+        return outcome;
+    }
+
+    QChar runHttp(const QString& host, const QString& transport = QStringLiteral("http"))
+    {
+        QChar outcome = u'X';
+        DownloadNewVersion(host, QStringLiteral("21"), QStringLiteral("oz"),
+                           QStringLiteral("ozheslo"), QStringLiteral("lorkan/vorna05"),
+                           QStringLiteral("setupozk.ver"), QStringLiteral("setupozk.exe"), true,
+                           QString(), QString(), QString(), true, transport, QString(), QString(),
+                           outcome, context());
+        return outcome;
+    }
+
+    QChar runPop3(quint16 port, const QString& password)
+    {
+        QChar outcome = u'X';
+        DownloadNewVersion(
+            QStringLiteral("update.example.cz"), QStringLiteral("21"), QStringLiteral("ftpuser"),
+            QStringLiteral("ftppass"), QStringLiteral("lorkan/vorna05"),
+            QStringLiteral("setupozk.ver"), QStringLiteral("setupozk.exe"), true, QString(),
+            QStringLiteral("127.0.0.1"), QString::number(port), true, QStringLiteral("pop3"),
+            QStringLiteral("oz"), password, outcome, context());
+        return outcome;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FormatSettings::process() = {QStringLiteral("dd.mm.yyyy"), QStringLiteral("hh:nn:ss")};
+        startDir = QDir::currentPath();
+        QVERIFY(QDir(serverRoot.path()).mkpath(QStringLiteral("lorkan/vorna05")));
+        writeFile(serverFile(QStringLiteral("setupozk.exe")), installerBytes);
+        QVERIFY2(ftp.start(python(), {script(QStringLiteral("ftp-server.py")), serverRoot.path(),
+                                      QStringLiteral("oz"), QStringLiteral("ozheslo")}),
+                 qPrintable(ftp.error()));
+        QVERIFY2(
+            http.start(python(), {script(QStringLiteral("http-server.py")), serverRoot.path()}),
+            qPrintable(http.error()));
+        QVERIFY2(pop.start(), qPrintable(pop.error()));
+    }
+
+    void init()
+    {
+        app = std::make_unique<TempAppDir>();
+        work = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir::setCurrent(work->path()));
+        pop.clear();
+    }
+
+    void cleanup() { QDir::setCurrent(startDir); }
+
+    // The pieces of the comparison.
+
+    void serverStamp_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("stamp");
+        QTest::newRow("third TAB field") << QByteArray("v\r\nx\ty\t2009-01-02 03:04:05\tz\r\n")
+                                         << QByteArray("2009-01-02 03:04:05");
+        QTest::newRow("blanks are no TABs")
+            << QByteArray("v\nx y 2009-01-02 03:04:05 z\n") << QByteArray();
+        QTest::newRow("first 19 characters, lone CR line ends")
+            << QByteArray("v\rx\ty\t2009-01-02 03:04:05.123") << QByteArray("2009-01-02 03:04:05");
+        QTest::newRow("one line only") << QByteArray("x\ty\t2009-01-02 03:04:05\n") << QByteArray();
+        QTest::newRow("empty file") << QByteArray() << QByteArray();
+    }
+
+    void serverStamp()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, stamp);
+        QCOMPARE(serverBuildStamp(textLines(file)), stamp);
+    }
+
+    void localStamp_data()
+    {
+        QTest::addColumn<QString>("longTime");
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QByteArray>("stamp");
+        QTest::newRow("odd second drops to even")
+            << QStringLiteral("hh:nn:ss") << QDateTime(QDate(2008, 5, 12), QTime(10, 0, 1, 500))
+            << QByteArray("2008-05-12 10:00:00");
+        QTest::newRow("hour without leading zero gets one")
+            << QStringLiteral("h:nn:ss") << QDateTime(QDate(2008, 5, 12), QTime(9, 5, 4))
+            << QByteArray("2008-05-12 09:05:04");
+    }
+
+    void localStamp()
+    {
+        QFETCH(QString, longTime);
+        QFETCH(QDateTime, time);
+        QFETCH(QByteArray, stamp);
+        FormatSettings::process() = {QStringLiteral("yyyy-mm-dd"), longTime};
+        QCOMPARE(localBuildStamp(time), stamp);
+        FormatSettings::process() = {QStringLiteral("dd.mm.yyyy"), QStringLiteral("hh:nn:ss")};
+    }
+
+    void newer_data()
+    {
+        QTest::addColumn<QByteArray>("server");
+        QTest::addColumn<QByteArray>("local");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("equal") << QByteArray("2009-01-02 03:04:05")
+                               << QByteArray("2009-01-02 03:04:05") << false;
+        QTest::newRow("empty server stamp")
+            << QByteArray() << QByteArray("2009-01-02 03:04:05") << false;
+        QTest::newRow("empty local stamp")
+            << QByteArray("2009-01-02 03:04:05") << QByteArray() << true;
+        QTest::newRow("one-digit hour compares as text")
+            << QByteArray("2009-01-02 3:04:05") << QByteArray("2009-01-02 03:04:05") << true;
+        QTest::newRow("older") << QByteArray("2009-01-02 03:04:04")
+                               << QByteArray("2009-01-02 03:04:05") << false;
+    }
+
+    void newer()
+    {
+        QFETCH(QByteArray, server);
+        QFETCH(QByteArray, local);
+        QFETCH(bool, newer);
+        QCOMPARE(serverIsNewer(server, local), newer);
+    }
+
+    void comparisonLeavesTheDateFormat()
+    {
+        writeFile(inWork(QStringLiteral("v.ver")), versionFile("x\ty\t2001-01-01 00:00:00"));
+        FormatSettings::process().shortDateFormat = QStringLiteral("d.m.yy");
+        QCOMPARE(compareBuildStamps(inWork(QStringLiteral("v.ver")), app->programFile() + "-none",
+                                    versionLog()),
+                 u'A');
+        QCOMPARE(FormatSettings::process().shortDateFormat, QStringLiteral("d.m.yy"));
+        QCOMPARE(lines(versionLog()),
+                 (QStringList{"Verze programu: ", "Verze internet: 2001-01-01 00:00:00"}));
+        setProgramTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0)));
+        QCOMPARE(
+            compareBuildStamps(inWork(QStringLiteral("v.ver")), app->programFile(), versionLog()),
+            u'N');
+        QCOMPARE(FormatSettings::process().shortDateFormat, QStringLiteral("dd.mm.yyyy"));
+    }
+
+    // FTP against the real server.
+
+    void ftpPath_data()
+    {
+        QTest::addColumn<QByteArray>("secondLine"); // null: no Version file on the server
+        QTest::addColumn<QDateTime>("programTime");
+        QTest::addColumn<QString>("port"); // "ftp": the server's port
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QStringList>("statusLines"); // after the seven opening lines
+        QTest::addColumn<QStringList>("versionLog");  // empty: not written
+        const QDateTime march1(QDate(2024, 3, 1), QTime(8, 0, 0));
+        const QString ok = QStringLiteral("ozheslo");
+        const QString server = QStringLiteral("ftp");
+        QTest::newRow("server newer") << QByteArray("x\ty\t2024-03-05 10:00:00\tz") << march1
+                                      << server << ok << "A" << QStringList{"", "", "", "", "", ""}
+                                      << QStringList{"Verze programu: 2024-03-01 08:00:00",
+                                                     "Verze internet: 2024-03-05 10:00:00"};
+        QTest::newRow("equal stamps") << QByteArray("x\ty\t2024-03-01 08:00:00") << march1 << server
+                                      << ok << "N" << QStringList{"", "", "", "", ""}
+                                      << QStringList{"Verze programu: 2024-03-01 08:00:00",
+                                                     "Verze internet: 2024-03-01 08:00:00"};
+        QTest::newRow("two-second resolution")
+            << QByteArray("x\ty\t2008-05-12 10:00:01")
+            << QDateTime(QDate(2008, 5, 12), QTime(10, 0, 1)) << server << ok << "A"
+            << QStringList{"", "", "", "", "", ""}
+            << QStringList{"Verze programu: 2008-05-12 10:00:00",
+                           "Verze internet: 2008-05-12 10:00:01"};
+        QTest::newRow("one-digit hour") << QByteArray("x\ty\t2009-01-02 3:04:05")
+                                        << QDateTime(QDate(2009, 1, 2), QTime(3, 4, 6)) << server
+                                        << ok << "A" << QStringList{"", "", "", "", "", ""}
+                                        << QStringList{"Verze programu: 2009-01-02 03:04:06",
+                                                       "Verze internet: 2009-01-02 3:04:05"};
+        QTest::newRow("too few TAB fields")
+            << QByteArray("x y 2030-01-02 03:04:05 z") << march1 << server << ok << "N"
+            << QStringList{"", "", "", "", ""}
+            << QStringList{"Verze programu: 2024-03-01 08:00:00", "Verze internet: "};
+        QTest::newRow("login refused")
+            << QByteArray("x\ty\t2030-01-01 00:00:00") << march1 << server
+            << QStringLiteral("wrong") << "E"
+            << QStringList{"530 Authentication failed.", "530 Authentication failed."}
+            << QStringList{};
+        QTest::newRow("Version file missing")
+            << QByteArray() << march1 << server << ok << "E"
+            << QStringList{"", "", "", "550 No such file or directory.",
+                           "550 No such file or directory."}
+            << QStringList{};
+        QTest::newRow("empty FTPport")
+            << QByteArray("x\ty\t2030-01-01 00:00:00") << march1 << QString() << ok << "E"
+            << QStringList{"500 SocketError: Invalid port \"\"",
+                           "500 SocketError: Invalid port \"\""}
+            << QStringList{};
+    }
+
+    void ftpPath()
+    {
+        QFETCH(QByteArray, secondLine);
+        QFETCH(QDateTime, programTime);
+        QFETCH(QString, port);
+        QFETCH(QString, password);
+        QFETCH(QString, outcome);
+        QFETCH(QStringList, statusLines);
+        QFETCH(QStringList, versionLog);
+        serve(secondLine);
+        setProgramTime(programTime);
+        const QString portText = port == QLatin1String("ftp") ? QString::number(ftp.port()) : port;
+        QCOMPARE(runFtp(portText, password), outcome.at(0));
+        QCOMPARE(lines(transferLog()), (QStringList{"127.0.0.1", portText, "oz", "lorkan/vorna05",
+                                                    "setupozk.ver", "setupozk.exe", "true"} +
+                                        statusLines));
+        if (outcome == QLatin1String("A"))
+            QVERIFY(readFile(inWork(QStringLiteral("setupozk.exe"))) == installerBytes);
+        else
+            QVERIFY(!QFile::exists(inWork(QStringLiteral("setupozk.exe"))));
+        if (versionLog.isEmpty())
+            QVERIFY(!QFile::exists(this->versionLog()));
+        else
+            QCOMPARE(lines(this->versionLog()), versionLog);
+    }
+
+    void ftpLocalFileThatCannotBeCreated()
+    {
+        serve("x\ty\t2030-01-01 00:00:00");
+        QVERIFY(QDir(work->path()).mkdir(QStringLiteral("setupozk.ver")));
+        QCOMPARE(runFtp(QString::number(ftp.port()), QStringLiteral("ozheslo")), u'E');
+        const QStringList log = lines(transferLog());
+        QCOMPARE(log.size(), 12);
+        QCOMPARE(log[10], QStringLiteral("Unable to open local file ") +
+                              inWork(QStringLiteral("setupozk.ver")));
+    }
+
+    // HTTP against the real server.
+
+    void httpPath_data()
+    {
+        QTest::addColumn<QString>("host"); // "http": the server
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<bool>("installerOnServer");
+        QTest::addColumn<bool>("blockVersionFile");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QStringList>("results"); // after the five opening lines
+        const QString server = QStringLiteral("http");
+        const QString viaHttp = QStringLiteral("http");
+        QTest::newRow("newer") << server << viaHttp << true << false << "A"
+                               << QStringList{"setupozk.ver - ok", "setupozk.exe - ok"};
+        QTest::newRow("Installer missing")
+            << server << viaHttp << false << false << "N"
+            << QStringList{"setupozk.ver - ok", "setupozk.exe - chyba cteni, pripojeni"};
+        QTest::newRow("unreachable server")
+            << QStringLiteral("127.0.0.1:1") << viaHttp << true << false << "N"
+            << QStringList{"setupozk.ver - chyba cteni, pripojeni"};
+        QTest::newRow("Version file cannot be created")
+            << server << viaHttp << true << true << "N"
+            << QStringList{"setupozk.ver - chyba cteni, pripojeni"};
+        QTest::newRow("transport name in capitals does nothing")
+            << server << QStringLiteral("HTTP") << true << false << "X" << QStringList{};
+    }
+
+    void httpPath()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, transport);
+        QFETCH(bool, installerOnServer);
+        QFETCH(bool, blockVersionFile);
+        QFETCH(QString, outcome);
+        QFETCH(QStringList, results);
+        serve("x\ty\t2024-03-05 10:00:00");
+        if (!installerOnServer)
+            QFile::rename(serverFile(QStringLiteral("setupozk.exe")),
+                          serverFile(QStringLiteral("hidden.exe")));
+        if (blockVersionFile)
+            QVERIFY(QDir(work->path()).mkdir(QStringLiteral("setupozk.ver")));
+        setProgramTime(QDateTime(QDate(2024, 3, 1), QTime(8, 0, 0)));
+        const QString hostText =
+            host == QLatin1String("http") ? QStringLiteral("127.0.0.1:%1").arg(http.port()) : host;
+        const QChar got = runHttp(hostText, transport);
+        QFile::rename(serverFile(QStringLiteral("hidden.exe")),
+                      serverFile(QStringLiteral("setupozk.exe")));
+        QCOMPARE(got, outcome.at(0));
+        if (results.isEmpty()) {
+            QVERIFY(!QFile::exists(transferLog()));
+            return;
+        }
+        QCOMPARE(lines(transferLog()),
+                 (QStringList{hostText, "21", "lorkan/vorna05", "setupozk.ver", "setupozk.exe"} +
+                  results));
+        if (host != QLatin1String("http"))
+            QCOMPARE(readFile(inWork(QStringLiteral("setupozk.ver"))), QByteArray());
+        if (outcome == QLatin1String("A"))
+            QVERIFY(readFile(inWork(QStringLiteral("setupozk.exe"))) == installerBytes);
+    }
+
+    // POP3 against the real server.
+
+    void pop3SavesOnlyUpdateMailAndDeletesIt()
+    {
+        const QByteArray ver = versionFile("x\ty\t2024-03-05 10:00:00");
+        pop.deliver("Subject: hello\r\n\r\nplain\r\n");
+        pop.deliver(
+            mail("Setupv08 build", {{"setupozk.ver", ver}, {"setupozk.eee", installerBytes}}));
+        pop.deliver(mail("SETUPV08 one", {{"one.ver", "1"}}));
+        pop.deliver(mail("setupv08 four", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}));
+        pop.deliver(mail("other", {{"other.ver", "1"}, {"other.exe", "2"}}));
+        const QByteArrayList before = pop.mailbox();
+        setProgramTime(QDateTime(QDate(2024, 3, 1), QTime(8, 0, 0)));
+        // The comparison reads the Version file from the working directory.
+        QVERIFY(QDir::setCurrent(app->appDir()));
+        QCOMPARE(runPop3(pop.port(), Pop3Server::password()), u'A');
+        QCOMPARE(readFile(app->appDir() + QStringLiteral("setupozk.ver")), ver);
+        QVERIFY(readFile(app->appDir() + QStringLiteral("setupozk.exe")) == installerBytes);
+        QVERIFY(!QFile::exists(app->appDir() + QStringLiteral("setupozk.eee")));
+        for (const char* absent : {"one.ver", "a", "other.ver"})
+            QVERIFY(!QFile::exists(app->appDir() + QLatin1String(absent)));
+        QCOMPARE(pop.mailbox(), (QByteArrayList{before[0], before[2], before[3], before[4]}));
+        QCOMPARE(lines(transferLog()),
+                 (QStringList{"update.example.cz", "21", "oz", "****", "setupozk.ver",
+                              "setupozk.exe", "setupozk.ver - ok"}));
+    }
+
+    void pop3ExeNames()
+    {
+        pop.deliver(mail("Setupv08", {{"setupozk.ver", versionFile("x\ty\t2000-01-01 00:00:00")},
+                                      {"setupozk.EEE", "upper"},
+                                      {"x.EEE.eee", "both"}}));
+        QCOMPARE(runPop3(pop.port(), Pop3Server::password()), u'N');
+        QCOMPARE(readFile(app->appDir() + QStringLiteral("setupozk.EEE")), QByteArray("upper"));
+        QCOMPARE(readFile(app->appDir() + QStringLiteral("x.exe.exe")), QByteArray("both"));
+        QVERIFY(pop.mailbox().isEmpty());
+    }
+
+    void pop3Failures_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("updateMail");
+        QTest::newRow("refused login") << QStringLiteral("wrong") << true;
+        QTest::newRow("no update mail") << Pop3Server::password() << false;
+    }
+
+    void pop3Failures()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, updateMail);
+        pop.deliver(updateMail ? mail("Setupv08", {{"setupozk.ver", "v"}, {"setupozk.eee", "e"}})
+                               : mail("Setupv08", {{"setupozk.ver", "v"}}));
+        const QByteArrayList before = pop.mailbox();
+        QCOMPARE(runPop3(pop.port(), password), u'N');
+        QCOMPARE(lines(transferLog()).last(),
+                 QStringLiteral("setupozk.ver - chyba cteni, pripojeni"));
+        QCOMPARE(pop.mailbox(), before);
+    }
+
+    // POP3 sessions a real server will not stage on demand.
+
+    void messageChangedBetweenSessionsIsKept()
+    {
+        ScriptedPeer peer;
+        const QString session1 =
+            QStringLiteral("accept\n"
+                           "send +OK ready\n"
+                           "expect USER oz\n"
+                           "send +OK\n"
+                           "expect PASS tajne\n"
+                           "send +OK\n"
+                           "expect STAT\n"
+                           "send +OK 1 500\n"
+                           "expect LAST\n"
+                           "send +OK 0\n"
+                           "expect LIST 1\n"
+                           "send +OK 1 500\n"
+                           "expect UIDL 1\n"
+                           "send +OK 1 update-uid\n"
+                           "expect RETR 1\n") +
+            retrReply(mail("Setupv08", {{"setupozk.ver", "v"}, {"setupozk.eee", "e"}})) +
+            QStringLiteral("expect QUIT\n"
+                           "send +OK\n"
+                           "expectclose\n");
+        // Meanwhile another client has taken the update mail away and a new
+        // message has arrived under number 1.
+        const QString session2 = QStringLiteral("accept\n"
+                                                "send +OK ready\n"
+                                                "expect USER oz\n"
+                                                "send +OK\n"
+                                                "expect PASS tajne\n"
+                                                "send +OK\n"
+                                                "expect STAT\n"
+                                                "send +OK 1 90\n"
+                                                "expect UIDL 1\n"
+                                                "send +OK 1 newcomer-uid\n"
+                                                "expect QUIT\n"
+                                                "send +OK\n"
+                                                "expectclose\n");
+        QVERIFY(peer.start(session1 + session2));
+        QVERIFY(Pop3FetchAttachments(QStringLiteral("setupozk.ver"), peer.address(),
+                                     QString::number(peer.port()), QStringLiteral("oz"),
+                                     QStringLiteral("tajne"), app->appDir()));
+        QCOMPARE(readFile(app->appDir() + QStringLiteral("setupozk.exe")), QByteArray("e"));
+        QCOMPARE(peer.finish(), QString());
+    }
+
+    void failedDeleteSessionEndsAsN()
+    {
+        ScriptedPeer peer;
+        QVERIFY(
+            peer.start(QStringLiteral("accept\n"
+                                      "send +OK ready\n"
+                                      "expect USER oz\n"
+                                      "send +OK\n"
+                                      "expect PASS tajne\n"
+                                      "send +OK\n"
+                                      "expect STAT\n"
+                                      "send +OK 1 500\n"
+                                      "expect LAST\n"
+                                      "send +OK 0\n"
+                                      "expect LIST 1\n"
+                                      "send +OK 1 500\n"
+                                      "expect UIDL 1\n"
+                                      "send +OK 1 u1\n"
+                                      "expect RETR 1\n") +
+                       retrReply(mail("Setupv08", {{"setupozk.ver", "v"}, {"setupozk.eee", "e"}})) +
+                       QStringLiteral("expect QUIT\n"
+                                      "send +OK\n"
+                                      "expectclose\n"
+                                      "accept\n"
+                                      "send -ERR maintenance\n"
+                                      "expectclose\n")));
+        QCOMPARE(runPop3(peer.port(), QStringLiteral("tajne")), u'N');
+        QCOMPARE(lines(transferLog()).last(),
+                 QStringLiteral("setupozk.ver - chyba cteni, pripojeni"));
+        QCOMPARE(peer.finish(), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNovaver)
+#include "tst_novaver.moc"
