@@ -427,7 +427,7 @@ private slots:
         ftp.setPort(QString::number(peer.port()));
         ftp.setUserName(QStringLiteral("oz"));
         ftp.setTimeout(0); // no limit: only the application's end stops it
-        QTimer::singleShot(200, qApp, [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(200, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
         QEventLoop outer; // stands in for the application's own loop
         QTimer::singleShot(0, &outer, [&] {
             QVERIFY(!ftp.connectAndLogin());
