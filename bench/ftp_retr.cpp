@@ -13,7 +13,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() < 7) {
-        std::fprintf(stderr, "usage: bench_ftp_retr HOST PORT USER PASSWORD REMOTE LOCAL [active]\n");
+        std::fprintf(stderr,
+                     "usage: bench_ftp_retr HOST PORT USER PASSWORD REMOTE LOCAL [active]\n");
         return 2;
     }
     oz::FtpClient ftp;

@@ -47,6 +47,12 @@ QByteArray FtpClient::encode(const QString& text) const
     return TextCodec::cp1250().encode(text);
 }
 
+int FtpClient::stepMilliseconds() const
+{
+    // Seconds beyond a few weeks mean "no limit" just as well.
+    return m_timeout <= 0 ? 0 : std::min(m_timeout, 2000000) * 1000;
+}
+
 void FtpClient::wake()
 {
     if (m_wait)
@@ -152,7 +158,7 @@ bool FtpClient::command(const QByteArray& line, const QList<int>& okCodes, Reply
 
 bool FtpClient::connectAndLogin()
 {
-    StepWait wait(m_timeout * 1000);
+    StepWait wait(stepMilliseconds());
     if (!beginStep(wait))
         return false;
     if (m_connected)
@@ -268,7 +274,7 @@ bool FtpClient::login()
 
 bool FtpClient::changeDirectory()
 {
-    StepWait wait(m_timeout * 1000);
+    StepWait wait(stepMilliseconds());
     if (!beginStep(wait))
         return false;
     if (m_hostDirName.isEmpty())
@@ -281,7 +287,7 @@ bool FtpClient::changeDirectory()
 
 bool FtpClient::rawCommand()
 {
-    StepWait wait(m_timeout * 1000);
+    StepWait wait(stepMilliseconds());
     if (!beginStep(wait))
         return false;
     Reply reply;
@@ -292,7 +298,7 @@ bool FtpClient::rawCommand()
 
 bool FtpClient::retrieve()
 {
-    StepWait wait(m_timeout * 1000);
+    StepWait wait(stepMilliseconds());
     if (!beginStep(wait))
         return false;
     if (!m_connected)
@@ -403,8 +409,10 @@ bool FtpClient::connectPassiveData(const QByteArray& pasvLine)
 {
     const std::optional<FtpDataAddress> address = parsePasvReply(pasvLine);
     if (!address) {
+        // Without a 227 line, the reply that came instead tells what went wrong.
+        const QByteArray shown = pasvLine.isEmpty() ? m_lastResponse : pasvLine;
         return fail(QStringLiteral("550 Malformed passive mode reply: ") +
-                        TextCodec::cp1250().decode(pasvLine),
+                        TextCodec::cp1250().decode(shown),
                     550);
     }
     attachData(new QTcpSocket);

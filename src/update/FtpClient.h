@@ -118,6 +118,7 @@ private:
     void dataClosed();
     void closeData();
     void wake();
+    int stepMilliseconds() const;
     QByteArray encode(const QString& text) const;
 
     QString m_hostName;

@@ -37,7 +37,8 @@ void writeLines(const QString& path, const QStringList& lines)
 
 void writeTransferLog(const UpdateContext& context, const QStringList& lines)
 {
-    const QString dir = QDir::cleanPath(context.applicationDir + QStringLiteral("../ftplog"));
+    const QString dir =
+        QDir::cleanPath(QDir(context.applicationDir).filePath(QStringLiteral("../ftplog")));
     QDir().mkpath(dir);
     writeLines(dir + QStringLiteral("/vvorna.log"), lines);
 }
@@ -54,7 +55,7 @@ QString inWorkingDir(const QString& name)
 
 QString versionLogPath(const UpdateContext& context)
 {
-    return context.applicationDir + QStringLiteral("verze.log");
+    return QDir(context.applicationDir).filePath(QStringLiteral("verze.log"));
 }
 
 QString comparisonPath(const QString& comparisonFile, const UpdateContext& context)
@@ -264,7 +265,7 @@ bool Pop3FetchAttachments(const QString& /*versionFile*/, const QString& host, c
             QString name = a.fileName;
             if (name.endsWith(QLatin1String(".eee")))
                 name.replace(QLatin1String(".eee"), QLatin1String(".exe"), Qt::CaseInsensitive);
-            QFile file(applicationDir + name);
+            QFile file(QDir(applicationDir).filePath(name));
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
                 file.write(a.content) != a.content.size()) {
                 throw Error(QStringLiteral("Cannot write file %1: %2")
