@@ -30,11 +30,13 @@ int hexValue(char c)
     return -1;
 }
 
-// Base64 across any number of pieces; padding and foreign bytes are skipped.
+// Base64 across any number of pieces; padding and foreign bytes are
+// skipped. Writes into room the caller has made: three bytes per four
+// characters at most.
 class Base64Decoder
 {
 public:
-    explicit Base64Decoder(QByteArray& out) : m_out(out) {}
+    explicit Base64Decoder(char* out) : m_out(out) {}
     void feed(QByteArrayView text)
     {
         for (char c : text) {
@@ -45,16 +47,26 @@ public:
             m_count += 6;
             if (m_count >= 8) {
                 m_count -= 8;
-                m_out += char((m_bits >> m_count) & 0xFF);
+                *m_out++ = char((m_bits >> m_count) & 0xFF);
             }
         }
     }
+    char* end() const { return m_out; }
 
 private:
-    QByteArray& m_out;
+    char* m_out;
     quint32 m_bits = 0;
     int m_count = 0;
 };
+
+QByteArray decodeBase64(QByteArrayView text)
+{
+    QByteArray out(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    Base64Decoder decoder(out.data());
+    decoder.feed(text);
+    out.truncate(decoder.end() - out.data());
+    return out;
+}
 
 QByteArray decodeQuotedPrintable(QByteArrayView text, bool underscoreIsBlank)
 {
@@ -96,7 +108,7 @@ bool decodeWordAt(QByteArrayView text, qsizetype pos, QByteArray& decoded, qsize
     const QByteArrayView payload = text.sliced(start, end - start);
     decoded.clear();
     if (kind == 'B' || kind == 'b') {
-        Base64Decoder(decoded).feed(payload);
+        decoded = decodeBase64(payload);
     } else {
         decoded = decodeQuotedPrintable(payload, true);
     }
@@ -111,11 +123,11 @@ QByteArray decodeBase64Lines(LineSpan lines)
     qsizetype total = 0;
     for (QByteArrayView l : lines)
         total += l.size();
-    QByteArray out;
-    out.reserve(total / 4 * 3 + 3);
-    Base64Decoder decoder(out);
+    QByteArray out(total / 4 * 3 + 3, Qt::Uninitialized);
+    Base64Decoder decoder(out.data());
     for (QByteArrayView l : lines)
         decoder.feed(l);
+    out.truncate(decoder.end() - out.data());
     return out;
 }
 
