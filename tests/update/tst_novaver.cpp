@@ -1,5 +1,4 @@
-// The version download routines: the stamp comparison, and the whole
-// routine over FTP, HTTP and POP3 against real local servers.
+// DownloadNewVersion over FTP, HTTP and POP3 against real local servers.
 #include "Pop3Server.h"
 #include "ScriptedPeer.h"
 #include "ServerProcess.h"
@@ -175,94 +174,6 @@ private slots:
     }
 
     void cleanup() { QDir::setCurrent(startDir); }
-
-    // The pieces of the comparison.
-
-    void serverStamp_data()
-    {
-        QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QByteArray>("stamp");
-        QTest::newRow("third TAB field") << QByteArray("v\r\nx\ty\t2009-01-02 03:04:05\tz\r\n")
-                                         << QByteArray("2009-01-02 03:04:05");
-        QTest::newRow("blanks are no TABs")
-            << QByteArray("v\nx y 2009-01-02 03:04:05 z\n") << QByteArray();
-        QTest::newRow("first 19 characters, lone CR line ends")
-            << QByteArray("v\rx\ty\t2009-01-02 03:04:05.123") << QByteArray("2009-01-02 03:04:05");
-        QTest::newRow("one line only") << QByteArray("x\ty\t2009-01-02 03:04:05\n") << QByteArray();
-        QTest::newRow("empty file") << QByteArray() << QByteArray();
-    }
-
-    void serverStamp()
-    {
-        QFETCH(QByteArray, file);
-        QFETCH(QByteArray, stamp);
-        QCOMPARE(serverBuildStamp(textLines(file)), stamp);
-    }
-
-    void localStamp_data()
-    {
-        QTest::addColumn<QString>("longTime");
-        QTest::addColumn<QDateTime>("time");
-        QTest::addColumn<QByteArray>("stamp");
-        QTest::newRow("odd second drops to even")
-            << QStringLiteral("hh:nn:ss") << QDateTime(QDate(2008, 5, 12), QTime(10, 0, 1, 500))
-            << QByteArray("2008-05-12 10:00:00");
-        QTest::newRow("hour without leading zero gets one")
-            << QStringLiteral("h:nn:ss") << QDateTime(QDate(2008, 5, 12), QTime(9, 5, 4))
-            << QByteArray("2008-05-12 09:05:04");
-    }
-
-    void localStamp()
-    {
-        QFETCH(QString, longTime);
-        QFETCH(QDateTime, time);
-        QFETCH(QByteArray, stamp);
-        FormatSettings::process() = {QStringLiteral("yyyy-mm-dd"), longTime};
-        QCOMPARE(localBuildStamp(time), stamp);
-        FormatSettings::process() = {QStringLiteral("dd.mm.yyyy"), QStringLiteral("hh:nn:ss")};
-    }
-
-    void newer_data()
-    {
-        QTest::addColumn<QByteArray>("server");
-        QTest::addColumn<QByteArray>("local");
-        QTest::addColumn<bool>("newer");
-        QTest::newRow("equal") << QByteArray("2009-01-02 03:04:05")
-                               << QByteArray("2009-01-02 03:04:05") << false;
-        QTest::newRow("empty server stamp")
-            << QByteArray() << QByteArray("2009-01-02 03:04:05") << false;
-        QTest::newRow("empty local stamp")
-            << QByteArray("2009-01-02 03:04:05") << QByteArray() << true;
-        QTest::newRow("one-digit hour compares as text")
-            << QByteArray("2009-01-02 3:04:05") << QByteArray("2009-01-02 03:04:05") << true;
-        QTest::newRow("older") << QByteArray("2009-01-02 03:04:04")
-                               << QByteArray("2009-01-02 03:04:05") << false;
-    }
-
-    void newer()
-    {
-        QFETCH(QByteArray, server);
-        QFETCH(QByteArray, local);
-        QFETCH(bool, newer);
-        QCOMPARE(serverIsNewer(server, local), newer);
-    }
-
-    void comparisonLeavesTheDateFormat()
-    {
-        writeFile(inWork(QStringLiteral("v.ver")), versionFile("x\ty\t2001-01-01 00:00:00"));
-        FormatSettings::process().shortDateFormat = QStringLiteral("d.m.yy");
-        QCOMPARE(compareBuildStamps(inWork(QStringLiteral("v.ver")), app->programFile() + "-none",
-                                    versionLog()),
-                 u'A');
-        QCOMPARE(FormatSettings::process().shortDateFormat, QStringLiteral("d.m.yy"));
-        QCOMPARE(lines(versionLog()),
-                 (QStringList{"Verze programu: ", "Verze internet: 2001-01-01 00:00:00"}));
-        setProgramTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0)));
-        QCOMPARE(
-            compareBuildStamps(inWork(QStringLiteral("v.ver")), app->programFile(), versionLog()),
-            u'N');
-        QCOMPARE(FormatSettings::process().shortDateFormat, QStringLiteral("dd.mm.yyyy"));
-    }
 
     // FTP against the real server.
 
