@@ -318,11 +318,11 @@ private slots:
                                       "data-accept\n"
                                       "expect RETR setupozk.ver\n"
                                       "send 150 Opening data connection\n"
-                                      "data-trickle 100 5 1\n"
+                                      "data-trickle 100 6 1\n"
                                       "data-close\n"
                                       "send 226 Transfer complete\n"
                                       "expectclose\n")
-            << QStringList{"login", "retr"} << QStringList{"+", "+"} << true << 2 << 500;
+            << QStringList{"login", "retr"} << QStringList{"+", "+"} << true << 3 << 600;
         QTest::newRow("second reply fails")
             << login + QStringLiteral("expect PASV\n"
                                       "data-listen\n"
