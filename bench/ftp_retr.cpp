@@ -24,6 +24,9 @@ int main(int argc, char** argv)
     ftp.setPassWord(a[4]);
     ftp.setPassive(a.size() < 8 || a[7] != QLatin1String("active"));
     ftp.setTimeout(60);
+    // Timed like curl's total: login, transfer type, data connection, RETR.
+    QElapsedTimer timer;
+    timer.start();
     if (!ftp.connectAndLogin()) {
         std::fprintf(stderr, "login: %s\n", qPrintable(ftp.errorMessage()));
         return 1;
@@ -32,8 +35,6 @@ int main(int argc, char** argv)
     ftp.rawCommand();
     ftp.setHostFileName(a[5]);
     ftp.setLocalFileName(a[6]);
-    QElapsedTimer timer;
-    timer.start();
     const bool ok = ftp.retrieve();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     ftp.abort();
