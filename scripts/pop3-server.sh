@@ -3,6 +3,8 @@
 # a Maildir under DIR, listening on 127.0.0.1 at a free port.
 #   pop3-server.sh start DIR   start it; prints "PORT <n>" and writes DIR/port
 #   pop3-server.sh stop DIR    stop it
+#   pop3-server.sh run DIR     as start, but stays in the foreground and stops
+#                              the server when it ends or is terminated
 # The user "oz" with password "ozheslo" has the mailbox DIR/mail/oz (a
 # Maildir; messages put into its "new" folder are delivered).
 # Run as root, the mail processes take the uid of "nobody", since Dovecot
@@ -19,12 +21,7 @@ free_port() {
   /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-case "$cmd" in
-start)
-  if running; then
-    echo "PORT $(cat "$dir/port")"
-    exit 0
-  fi
+configure() {
   mkdir -p "$dir/run" "$dir/state" "$dir/mail/oz/new" "$dir/mail/oz/cur" "$dir/mail/oz/tmp"
   port=$(free_port)
   if [ "$(id -u)" = 0 ]; then
@@ -77,18 +74,40 @@ service anvil {
   chroot =
 }
 CONF
-  dovecot -c "$conf"
+}
+
+wait_until_listening() {
   for _ in $(seq 1 100); do
     if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       echo "$port" >"$dir/port"
       echo "PORT $port"
-      exit 0
+      return 0
     fi
     sleep 0.1
   done
   echo "dovecot did not start; its log:" >&2
   tail -n 30 "$dir/dovecot.log" >&2 || true
-  exit 1
+  return 1
+}
+
+case "$cmd" in
+start)
+  if running; then
+    echo "PORT $(cat "$dir/port")"
+    exit 0
+  fi
+  configure
+  dovecot -c "$conf"
+  wait_until_listening
+  ;;
+run)
+  configure
+  dovecot -F -c "$conf" &
+  server=$!
+  trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -f "$dir/port"' EXIT
+  trap 'exit 0' TERM INT HUP
+  wait_until_listening
+  wait $server
   ;;
 stop)
   if running; then

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <algorithm>
 
 namespace oz::test {
@@ -27,32 +26,8 @@ bool Pop3Server::start()
     QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                             QFile::ExeOther);
-    QProcess p;
-    p.start(script(QStringLiteral("pop3-server.sh")),
-            {QStringLiteral("start"), m_dir.path() + QStringLiteral("/server")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        m_error = QString::fromLocal8Bit(p.readAllStandardError());
-        return false;
-    }
-    const QByteArray out = p.readAllStandardOutput().trimmed();
-    if (!out.startsWith("PORT ")) {
-        m_error = QStringLiteral("unexpected output: ") + QString::fromLocal8Bit(out);
-        return false;
-    }
-    m_port = quint16(out.mid(5).toUInt());
-    m_running = true;
-    return true;
-}
-
-void Pop3Server::stop()
-{
-    if (!m_running)
-        return;
-    QProcess p;
-    p.start(script(QStringLiteral("pop3-server.sh")),
-            {QStringLiteral("stop"), m_dir.path() + QStringLiteral("/server")});
-    p.waitForFinished(30000);
-    m_running = false;
+    return m_server.start(script(QStringLiteral("pop3-server.sh")),
+                          {QStringLiteral("run"), m_dir.path() + QStringLiteral("/server")});
 }
 
 void Pop3Server::deliver(const QByteArray& message)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServerProcess.h"
+
 #include <QByteArrayList>
 #include <QString>
 #include <QTemporaryDir>
@@ -11,15 +13,9 @@ namespace oz::test {
 class Pop3Server
 {
 public:
-    Pop3Server() = default;
-    Pop3Server(const Pop3Server&) = delete;
-    Pop3Server& operator=(const Pop3Server&) = delete;
-    ~Pop3Server() { stop(); }
-
     bool start();
-    void stop();
-    quint16 port() const { return m_port; }
-    QString error() const { return m_error; }
+    quint16 port() const { return m_server.port(); }
+    QString error() const { return m_server.error(); }
     static QString user() { return QStringLiteral("oz"); }
     static QString password() { return QStringLiteral("ozheslo"); }
 
@@ -34,10 +30,8 @@ private:
     QString maildir() const { return m_dir.path() + QStringLiteral("/server/mail/oz/"); }
 
     QTemporaryDir m_dir;
-    quint16 m_port = 0;
+    ServerProcess m_server; // after m_dir: stops before the directory goes
     int m_delivered = 0;
-    QString m_error;
-    bool m_running = false;
 };
 
 } // namespace oz::test

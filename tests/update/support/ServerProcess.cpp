@@ -1,6 +1,8 @@
 #include "ServerProcess.h"
 
 #include <QDeadlineTimer>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace oz::test {
 
@@ -18,6 +20,8 @@ bool ServerProcess::start(const QString& program, const QStringList& arguments)
 {
     m_process.setProgram(program);
     m_process.setArguments(arguments);
+    // A test that crashes takes its servers with it.
+    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start();
     if (!m_process.waitForStarted(10000)) {
         m_error = program + QStringLiteral(" did not start: ") + m_process.errorString();
