@@ -3,6 +3,10 @@
 #include "app/CommandLine.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
+#include "app/TrayMenu.h"
+#include "watch/AlertWindow.h"
+#include "watch/DocumentDisplay.h"
+#include "watch/PollCycle.h"
 #include "db/OpenSession.h"
 #include "platform/Clock.h"
 #include "platform/Convert.h"
@@ -25,6 +29,52 @@ MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
     m_query.setObjectName(QStringLiteral("ZMysqlQuery1"));
     m_query.setConnection(&m_connection);
     m_query.SQL().add(QStringLiteral("select * from skarta"));
+
+    m_alert = std::make_unique<AlertWindow>();
+    m_trayMenu = std::make_unique<TrayMenu>();
+    m_trayMenu->overviewVisible = [this] { return overviewVisible(); };
+    m_trayMenu->lastAnnouncedExists = [this] { return m_poll->last().exists(); };
+    m_tray->setContextMenu(m_trayMenu.get());
+    m_alert->setDropDownMenu(m_trayMenu.get());
+
+    PollCycle::View view;
+    view.overviewVisible = [this] { return overviewVisible(); };
+    view.alertShowing = [this] { return m_alert->isShowing(); };
+    view.showAlert = [this](const QString& header, const QString& message) {
+        m_alert->setHeaderText(header);
+        m_alert->setMessageText(message);
+        m_alert->showAlert();
+    };
+    view.setBlinking = [this](bool on) { m_tray->setBlinking(on); };
+    view.setHint = [this](const QString& text) { m_tray->setToolTip(text); };
+    m_poll = std::make_unique<PollCycle>(*m_settings, m_connection, m_query, m_pollTimer,
+                                         *m_services.sound, *m_services.clock, m_errors, view);
+    m_document = std::make_unique<DocumentDisplay>(m_connection, m_query, m_paths.appDir,
+                                                   *m_services.messageBox, *m_services.shell);
+
+    m_pollTimer.setObjectName(QStringLiteral("Timer1"));
+    connect(&m_pollTimer, &QTimer::timeout, this,
+            [this] { m_errors.guard([this] { m_poll->Timer1Timer(); }); });
+    // No poll while an alert is on the screen.
+    connect(m_alert.get(), &AlertWindow::shown, this, [this] { m_pollTimer.stop(); });
+    connect(m_alert.get(), &AlertWindow::closed, this, [this] { m_pollTimer.start(); });
+    connect(m_alert.get(), &AlertWindow::messageClicked, this, [this] { alertMessageClick(); });
+
+    connect(m_trayMenu->Poslednnavdom1, &QAction::triggered, this, [this] { Poslednnavdom1Click(); });
+    connect(m_trayMenu->Nastavenprogramu1, &QAction::triggered, this,
+            [this] { m_settings->Nastavenprogramu1Click(); });
+    connect(m_trayMenu->Konecsledovn1, &QAction::triggered, this, [this] { close(); });
+}
+
+void MainWindow::Poslednnavdom1Click()
+{
+    if (!m_alert->isShowing() && m_poll->last().exists())
+        m_alert->showAlert();
+}
+
+void MainWindow::alertMessageClick()
+{
+    m_errors.guard([this] { m_document->show(m_poll->last().typ, m_poll->last().doklad); });
 }
 
 MainWindow::~MainWindow()
@@ -53,6 +103,7 @@ void MainWindow::FormCreate(const QStringList& arguments)
 
 void MainWindow::startUp(const QStringList& arguments)
 {
+    m_poll->clearLast();
     // built-in defaults
     m_sqlPort = QStringLiteral("3306");
     m_openPort.clear();
@@ -107,6 +158,7 @@ void MainWindow::startUp(const QStringList& arguments)
 void MainWindow::close()
 {
     m_pollTimer.stop();
+    m_alert->closeAlert();
     m_errors.guard([this] { m_storage.writeBackFields(); });
     m_settings->hide();
     QCoreApplication::quit();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppPaths.h"
-#include "app/ErrorReporter.h"
+#include "platform/ErrorReporter.h"
 #include "app/Services.h"
 #include "app/WindowPlacementStorage.h"
 #include "db/DbConnection.h"
@@ -10,12 +10,17 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace oz {
 
+class AlertWindow;
+class DocumentDisplay;
+class PollCycle;
 class SettingsWindow;
 class TrayIcon;
+class TrayMenu;
 
 // The hidden main window: owns the main connection and query, the settings
 // window with the watch settings, the tray icon and the poll timer, and runs
@@ -32,6 +37,10 @@ public:
     void FormCreate(const QStringList& arguments);
     // "Konec sledování": writes back the stored fields and ends the program.
     void close();
+    // "Poslední na vědomí": the last alert again, as it was.
+    void Poslednnavdom1Click();
+    // A click on the alert's message: the announced document.
+    void alertMessageClick();
 
     // The end of the program was asked for during start-up; the message
     // loop ends at its first turn.
@@ -42,6 +51,11 @@ public:
     QTimer& Timer1() { return m_pollTimer; }
     SettingsWindow& settings() { return *m_settings; }
     TrayIcon& tray() { return *m_tray; }
+    TrayMenu& trayMenu() { return *m_trayMenu; }
+    AlertWindow& alert() { return *m_alert; }
+    PollCycle& poll() { return *m_poll; }
+    // Whether the overview window is showing; set by the overview.
+    std::function<bool()> overviewVisible = [] { return false; };
     WindowPlacementStorage& storage() { return m_storage; }
     const ErrorReporter& errors() const { return m_errors; }
     const AppPaths& paths() const { return m_paths; }
@@ -67,7 +81,11 @@ private:
     DbQuery m_query;
     QTimer m_pollTimer;
     std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<TrayMenu> m_trayMenu;
     std::unique_ptr<SettingsWindow> m_settings;
+    std::unique_ptr<AlertWindow> m_alert;
+    std::unique_ptr<PollCycle> m_poll;
+    std::unique_ptr<DocumentDisplay> m_document;
     QString m_sqlPort;
     QString m_openPort;
     QString m_workstation;

@@ -1,6 +1,6 @@
 #include "app/SettingsWindow.h"
 
-#include "app/ErrorReporter.h"
+#include "platform/ErrorReporter.h"
 #include "app/FieldRules.h"
 #include "app/NumberField.h"
 #include "app/SettingsBackground.h"

@@ -1,4 +1,4 @@
-#include "app/ErrorReporter.h"
+#include "platform/ErrorReporter.h"
 
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
