@@ -1,5 +1,6 @@
 #include "report/ReportBands.h"
 
+#include "report/PixelPainter.h"
 #include "report/ReportLogo.h"
 
 #include <QPainter>
@@ -43,9 +44,7 @@ void drawPicture(Canvas& canvas, const QRectF& box, const QImage& image)
     QPainter& p = canvas.painter();
     p.save();
     p.setClipRect(box);
-    const QRectF target(box.topLeft(), QSizeF(canvas.dots(Canvas::pixelsToMm(image.width())),
-                                              canvas.dots(Canvas::pixelsToMm(image.height()))));
-    p.drawImage(target, image);
+    paintPixels(p, box.topLeft(), canvas.dots(Canvas::pixelsToMm(1)), image);
     p.restore();
 }
 
