@@ -15,6 +15,8 @@ namespace oz {
 namespace {
 
 constexpr int workSide = 500;
+// Far beyond any document number; keeps the image within memory.
+constexpr qsizetype maxCharacters = 2000;
 
 // Bars as tall as the work image, so any requested height can be cut from it.
 void drawBars(QImage& work, const QByteArray& modules)
@@ -77,8 +79,15 @@ int barcodeImage(const QByteArray& text, QImage& picture, int height, bool showT
                  const QString& orientation, const QString& appDir)
 {
     const QString tempFile = appDir + BarcodeImage::tempFileName();
-    const int width = Code128::widthFor(int(text.size()));
-    bool failed = text.isEmpty() || height < 1;
+    // Gone afterwards whatever happens, a half-written file included.
+    struct Remove
+    {
+        const QString& path;
+        ~Remove() { QFile::remove(path); }
+    } remove{tempFile};
+
+    bool failed = text.isEmpty() || text.size() > maxCharacters || height < 1;
+    const int width = failed ? 0 : Code128::widthFor(int(text.size()));
 
     // Large enough for any barcode and height: a fixed 500 x 500 would cut off
     // the end of a long text or leave a tall image partly undrawn.
@@ -109,11 +118,6 @@ int barcodeImage(const QByteArray& text, QImage& picture, int height, bool showT
     if (failed)
         BmpFile::save(errorImage(work), BarcodeImage::displayBits, tempFile);
 
-    struct Remove
-    {
-        const QString& path;
-        ~Remove() { QFile::remove(path); }
-    } remove{tempFile};
     picture = BmpFile::load(tempFile);
     return 1;
 }

@@ -10,7 +10,8 @@ namespace oz {
 // per module, black bars on white, `height` pixels high, no quiet zone.
 // `showText` writes the text over the top left corner of the bars;
 // orientation "V" (exactly) turns the image 90 degrees counter-clockwise.
-// A barcode that cannot be made gives the error image "CHYBA ČÁR.KODU".
+// A barcode that cannot be made (empty text, more than 2000 characters, a
+// height below 1) gives the error image "CHYBA ČÁR.KODU", 200 x 50.
 // The image travels through "_gck.bmp" in `appDir` (the Application
 // directory, with a trailing separator), which is removed afterwards.
 // Returns 1; only a failure to write or read that file raises Error.

@@ -155,6 +155,7 @@ private slots:
         QTest::newRow("empty text turned") << QByteArray() << 25 << QStringLiteral("V");
         QTest::newRow("zero height") << QByteArray("0500123") << 0 << QStringLiteral("H");
         QTest::newRow("negative height") << QByteArray("0500123") << -3 << QStringLiteral("V");
+        QTest::newRow("too long") << QByteArray(2001, 'A') << 25 << QStringLiteral("H");
     }
 
     void failureGivesTheErrorImage()
