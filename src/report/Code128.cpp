@@ -23,6 +23,35 @@ constexpr const char* patterns[] = {
 constexpr int stopSymbol = 106;
 static_assert(sizeof(patterns) / sizeof(patterns[0]) == stopSymbol + 1);
 
+constexpr int modulesOf(const char* pattern)
+{
+    int sum = 0;
+    for (; *pattern; ++pattern)
+        sum += *pattern - '0';
+    return sum;
+}
+
+constexpr bool samePattern(const char* a, const char* b)
+{
+    for (; *a && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+// A slip in the table above would print a symbol no scanner reads.
+constexpr bool tableWellFormed()
+{
+    for (int i = 0; i < stopSymbol; ++i) {
+        if (modulesOf(patterns[i]) != 11)
+            return false;
+        for (int j = 0; j < i; ++j)
+            if (samePattern(patterns[i], patterns[j]))
+                return false;
+    }
+    return modulesOf(patterns[stopSymbol]) == 13;
+}
+static_assert(tableWellFormed());
+
 void appendPattern(QByteArray& modules, int symbol)
 {
     char colour = 1;

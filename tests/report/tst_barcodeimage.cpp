@@ -56,17 +56,20 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("orientation");
-        const QByteArray texts[] = {
-            "0500123456",
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-            "!\"#$%&'()*+,-./:;<=>?@[\\]^_",
-            "0100FA-2024/17",
+        const std::pair<const char*, QByteArray> texts[] = {
+            {"digits", "0500123456"},
+            {"capitals", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+            {"punctuation", "!\"#$%&'()*+,-./:;<=>?@[\\]^_"},
+            {"document", "0100FA-2024/17"},
+            // Line ends are left out: the decoder prints a symbol per line.
+            {"control characters", "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0b\x0c\x0e\x0f\x10"
+                                   "\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f"},
             // Past the 500-pixel work image a fixed size would cut it off.
-            "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCD",
+            {"50 characters", "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCD"},
         };
-        for (const QByteArray& t : texts) {
-            QTest::addRow("%s H", t.constData()) << t << QStringLiteral("H");
-            QTest::addRow("%s V", t.constData()) << t << QStringLiteral("V");
+        for (const auto& [name, text] : texts) {
+            QTest::addRow("%s H", name) << text << QStringLiteral("H");
+            QTest::addRow("%s V", name) << text << QStringLiteral("V");
         }
     }
 
