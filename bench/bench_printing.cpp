@@ -4,10 +4,10 @@
 #include "report/BarcodeImage.h"
 #include "report/NoticeReport.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -85,7 +85,10 @@ double reportToPdf(int rows, const QString& appDir)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // Nothing is shown: run without a display unless one is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
     QTemporaryDir ours, theirs;
     const QString appDir = ours.path() + u'/';

@@ -1,0 +1,146 @@
+#include "watch/AlertLayout.h"
+
+#include <QPainter>
+#include <QTextOption>
+
+namespace oz {
+
+namespace AlertLook {
+
+QRect placement(const QRect& workArea)
+{
+    return QRect(workArea.x() + workArea.width() - Width, workArea.y() + workArea.height() - Height,
+                 Width, Height);
+}
+
+QRect closeButtonRect()
+{
+    return QRect(Width - CloseRightGap - ButtonSize, ButtonTop, ButtonSize, ButtonSize);
+}
+
+QRect dropDownButtonRect()
+{
+    return closeButtonRect().translated(-DropDownOffset, 0);
+}
+
+QColor bandColor(const QColor& top, const QColor& bottom, int band, int bands)
+{
+    if (bands <= 1)
+        return top;
+    const auto mix = [&](int a, int b) { return a + (b - a) * band / (bands - 1); };
+    return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()),
+                  mix(top.blue(), bottom.blue()));
+}
+
+void paintGradient(QPainter& painter, const QRect& rect, const QColor& top, const QColor& bottom)
+{
+    paintGradient(painter, rect, top, bottom, rect.height() < 255 ? rect.height() : 32);
+}
+
+void paintGradient(QPainter& painter, const QRect& rect, const QColor& top, const QColor& bottom,
+                   int bands)
+{
+    const int h = rect.height();
+    if (h <= 0 || bands <= 0)
+        return;
+    for (int band = 0; band < bands; ++band) {
+        const int y0 = rect.top() + h * band / bands;
+        const int y1 = rect.top() + h * (band + 1) / bands;
+        if (y1 > y0)
+            painter.fillRect(QRect(rect.left(), y0, rect.width(), y1 - y0),
+                             bandColor(top, bottom, band, bands));
+    }
+}
+
+QString withLineBreaks(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    out.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    out.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return out;
+}
+
+QFont headerFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    font.setBold(true);
+    return font;
+}
+
+QFont messageFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    return font;
+}
+
+} // namespace AlertLook
+
+AlertMessageLayout::AlertMessageLayout() : m_layout(std::make_unique<QTextLayout>()) {}
+
+AlertMessageLayout::~AlertMessageLayout() = default;
+
+void AlertMessageLayout::setText(const QString& text, const QFont& font, const QRect& area)
+{
+    m_area = area;
+    m_layout = std::make_unique<QTextLayout>(AlertLook::withLineBreaks(text), font);
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WordWrap);
+    m_layout->setTextOption(option);
+    m_layout->setCacheEnabled(true);
+    m_layout->beginLayout();
+    qreal y = 0;
+    for (;;) {
+        QTextLine line = m_layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(area.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    m_layout->endLayout();
+}
+
+int AlertMessageLayout::lineCount() const
+{
+    return m_layout->lineCount();
+}
+
+QRect AlertMessageLayout::lineRect(int i) const
+{
+    return m_layout->lineAt(i).naturalTextRect().translated(m_area.topLeft()).toAlignedRect();
+}
+
+bool AlertMessageLayout::isOverText(const QPoint& pos) const
+{
+    if (!m_area.contains(pos))
+        return false;
+    for (int i = 0; i < m_layout->lineCount(); ++i) {
+        const QRectF ink = m_layout->lineAt(i).naturalTextRect().translated(m_area.topLeft());
+        if (ink.contains(pos))
+            return true;
+    }
+    return false;
+}
+
+void AlertMessageLayout::draw(QPainter& painter, const QColor& color, bool underlined) const
+{
+    painter.save();
+    painter.setClipRect(m_area);
+    painter.setPen(color);
+    QList<QTextLayout::FormatRange> formats;
+    if (underlined) {
+        QTextLayout::FormatRange range;
+        range.start = 0;
+        range.length = int(m_layout->text().size());
+        range.format.setFontUnderline(true);
+        range.format.setForeground(color);
+        formats.append(range);
+    }
+    m_layout->draw(&painter, m_area.topLeft(), formats);
+    painter.restore();
+}
+
+} // namespace oz
