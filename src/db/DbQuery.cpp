@@ -134,6 +134,22 @@ FieldKind kindOf(const MYSQL_FIELD& f)
     }
 }
 
+// Field names are looked up for every cell a caller reads: hash them with
+// case folded instead of comparing each name without regard to case.
+quint32 foldedHash(QStringView name)
+{
+    quint32 h = 2166136261u;
+    for (const QChar ch : name) {
+        char16_t c = ch.unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 32);
+        else if (c >= 0x80)
+            c = ch.toCaseFolded().unicode();
+        h = (h ^ c) * 16777619u;
+    }
+    return h;
+}
+
 } // namespace
 
 // ---- DbQuery ------------------------------------------------------------------
@@ -205,6 +221,7 @@ void DbQuery::Open()
     for (unsigned int i = 0; i < n; ++i)
         m_fields.emplace_back(this, int(i), m_connection->codec().decode(defs[i].name),
                               kindOf(defs[i]));
+    indexFields();
     applySort();
     setPos(0, false);
     emit rowsChanged();
@@ -262,6 +279,7 @@ void DbQuery::Close()
     m_order.clear();
     m_order.shrink_to_fit();
     m_fields.clear();
+    m_fieldKeys.clear();
     m_current = {};
     m_peek = {};
     m_pos = 0;
@@ -319,11 +337,20 @@ void DbQuery::setRecNo(int recNo)
     m_eof = IsEmpty();
 }
 
+void DbQuery::indexFields()
+{
+    m_fieldKeys.clear();
+    for (const DbField& f : m_fields)
+        m_fieldKeys.push_back(foldedHash(f.FieldName()));
+}
+
 DbField* DbQuery::findField(const QString& name)
 {
-    for (DbField& f : m_fields)
-        if (f.FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return &f;
+    const quint32 key = foldedHash(name);
+    for (size_t i = 0; i < m_fieldKeys.size(); ++i)
+        if (m_fieldKeys[i] == key &&
+            m_fields[i].FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return &m_fields[i];
     return nullptr;
 }
 
@@ -467,6 +494,7 @@ void DbQuery::Refresh()
         if (i < keptFields.size())
             m_fields.back().setDisplayFormat(keptFields[i].DisplayFormat());
     }
+    indexFields();
     applySort();
 
     int found = 0;

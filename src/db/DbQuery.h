@@ -125,6 +125,7 @@ private:
     void applySort();
     void setPos(int pos, bool notify = true);
     [[noreturn]] void throwSqlError();
+    void indexFields();
 
     DbConnection* m_connection = nullptr;
     SqlLines m_sql{this};
@@ -134,6 +135,7 @@ private:
     std::vector<st_mysql_rows*> m_offsets; // rows in delivery order
     std::vector<quint32> m_order;          // current order; empty: delivery order
     std::deque<DbField> m_fields;
+    std::vector<quint32> m_fieldKeys; // case-folded hashes of the field names
     int m_pos = 0;
     bool m_eof = true;
     quint64 m_affected = 0;
