@@ -1,7 +1,8 @@
 #pragma once
 
 #include "watch/AlertAnimation.h"
-#include "watch/AlertLayout.h"
+#include "watch/AlertLook.h"
+#include "watch/AlertMessageLayout.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -64,8 +65,13 @@ public:
     const AlertMessageLayout& messageLayout() const { return m_messageLayout; }
 
 signals:
+    // Raised once the window is on the screen, before the fade-in starts.
     void shown();
+    // Raised whenever the window goes: by itself, by its close button, by a
+    // new showing, or hidden by anyone else.
     void closed();
+    // A click on the message text. The fade-out is held while the slots run;
+    // an exception thrown by a slot passes on to the caller of the event.
     void messageClicked();
     void stateChanged(oz::AlertAnimation::State state);
     void opacityLevelChanged(int level);

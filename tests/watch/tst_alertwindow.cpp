@@ -1,5 +1,6 @@
 // The alert window on the offscreen platform, with the pointer position
 // supplied by the test.
+#include "watch/AlertLook.h"
 #include "watch/AlertWindow.h"
 
 #include <QApplication>
@@ -11,8 +12,6 @@
 
 using namespace oz;
 using State = AlertWindow::State;
-
-Q_DECLARE_METATYPE(oz::AlertAnimation::State)
 
 namespace {
 
@@ -261,22 +260,21 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("lines");
-        QTest::newRow("two carriage returns") << QStringLiteral("a\rb\rc") << 3;
-        QTest::newRow("carriage return and line feed") << QStringLiteral("a\r\nb") << 2;
-        QTest::newRow("empty lines kept") << QStringLiteral("a\r\rc") << 3;
-        QTest::newRow("long text wraps")
-            << QStringLiteral("slovo ").repeated(30) << 3; // at least three
+        QTest::addColumn<bool>("exact");
+        QTest::newRow("two carriage returns") << QStringLiteral("a\rb\rc") << 3 << true;
+        QTest::newRow("carriage return and line feed") << QStringLiteral("a\r\nb") << 2 << true;
+        QTest::newRow("empty line kept") << QStringLiteral("a\r\rc") << 3 << true;
+        QTest::newRow("long text wraps") << QStringLiteral("slovo ").repeated(30) << 3 << false;
     }
 
     void messageLines()
     {
         QFETCH(QString, text);
         QFETCH(int, lines);
+        QFETCH(bool, exact);
         alert->setMessageText(text);
-        if (text.contains(QLatin1Char('\r')))
-            QCOMPARE(alert->messageLayout().lineCount(), lines);
-        else
-            QVERIFY(alert->messageLayout().lineCount() >= lines);
+        const int count = alert->messageLayout().lineCount();
+        QVERIFY2(exact ? count == lines : count >= lines, qPrintable(QString::number(count)));
         QCOMPARE(alert->messageText(), text);
     }
 

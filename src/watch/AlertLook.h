@@ -4,15 +4,14 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
-#include <QTextLayout>
-#include <memory>
 
 class QPainter;
 
 namespace oz {
 
-// Where the parts of the alert lie and how its background is painted. Rows
-// and columns are counted from the window's top-left corner.
+// Where the parts of the alert lie, its colours and fonts, and how its
+// background is painted. Rows and columns are counted from the window's
+// top-left corner.
 namespace AlertLook {
 
 constexpr int Width = 350;
@@ -59,29 +58,5 @@ QFont headerFont();
 QFont messageFont();
 
 } // namespace AlertLook
-
-// The message wrapped into its area: word-wrapped lines, a new line after
-// each carriage return, and what does not fit cut off when drawn.
-class AlertMessageLayout
-{
-public:
-    AlertMessageLayout();
-    ~AlertMessageLayout();
-    AlertMessageLayout(const AlertMessageLayout&) = delete;
-    AlertMessageLayout& operator=(const AlertMessageLayout&) = delete;
-
-    void setText(const QString& text, const QFont& font, const QRect& area);
-    int lineCount() const;
-    // Line `i` as drawn, in window coordinates.
-    QRect lineRect(int i) const;
-    const QRect& area() const { return m_area; }
-    // True over the ink of a visible line, not over the blank area around it.
-    bool isOverText(const QPoint& pos) const;
-    void draw(QPainter& painter, const QColor& color, bool underlined) const;
-
-private:
-    std::unique_ptr<QTextLayout> m_layout;
-    QRect m_area;
-};
 
 } // namespace oz
