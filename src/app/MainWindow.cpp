@@ -4,13 +4,18 @@
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
 #include "app/TrayMenu.h"
-#include "watch/AlertWindow.h"
-#include "watch/DocumentDisplay.h"
-#include "watch/PollCycle.h"
 #include "db/OpenSession.h"
+#include "overview/DocumentOpener.h"
+#include "overview/NotePopup.h"
+#include "overview/NoticeGrid.h"
+#include "overview/OverviewCommands.h"
 #include "platform/Clock.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
+#include "report/TForm4.h"
+#include "watch/AlertWindow.h"
+#include "watch/DocumentDisplay.h"
+#include "watch/PollCycle.h"
 
 #include <QCoreApplication>
 
@@ -60,10 +65,68 @@ MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
     connect(m_alert.get(), &AlertWindow::closed, this, [this] { m_pollTimer.start(); });
     connect(m_alert.get(), &AlertWindow::messageClicked, this, [this] { alertMessageClick(); });
 
-    connect(m_trayMenu->Poslednnavdom1, &QAction::triggered, this, [this] { Poslednnavdom1Click(); });
+    connect(m_trayMenu->Poslednnavdom1, &QAction::triggered, this,
+            [this] { Poslednnavdom1Click(); });
     connect(m_trayMenu->Nastavenprogramu1, &QAction::triggered, this,
             [this] { m_settings->Nastavenprogramu1Click(); });
     connect(m_trayMenu->Konecsledovn1, &QAction::triggered, this, [this] { close(); });
+    const std::pair<QAction*, Selection> commands[] = {
+        {m_trayMenu->poslednden1, Selection::NewLastDay},
+        {m_trayMenu->posledntidny1, Selection::NewLast3Days},
+        {m_trayMenu->posledntden1, Selection::NewLastWeek},
+        {m_trayMenu->posledntden2, Selection::AllLastWeek},
+        {m_trayMenu->poslednmsc1, Selection::AllLastMonth},
+        {m_trayMenu->vechny1, Selection::All},
+    };
+    for (const auto& [action, selection] : commands)
+        connect(action, &QAction::triggered, this, [this, s = selection] { showOverview(int(s)); });
+}
+
+void MainWindow::createWindows()
+{
+    m_overview = std::make_unique<OverviewWindow>(
+        OverviewWindow::Env{m_connection, m_errors, *m_services.clock, *m_popup,
+                            [this](OverviewWindow& w) {
+                                return std::make_unique<DocumentOpener>(DocumentOpener::Env{
+                                    w.Zmysqldatabase2, w.ZMysqlQuery1, *w.RxDBGrid1, *m_popup,
+                                    m_paths.appDir, *m_services.messageBox, *m_services.shell,
+                                    *m_services.processes, *m_services.clock});
+                            },
+                            [this](const QVector<NoticeRow>& rows) { m_report->preview(rows); }});
+}
+
+void MainWindow::showOverview(int selection)
+{
+    m_errors.guard([this, selection] {
+        if (prepareOverview(Selection(selection), *m_overview, *m_settings, m_connection,
+                            *m_services.clock))
+            m_overview->exec();
+    });
+}
+
+void MainWindow::poslednden1Click()
+{
+    showOverview(int(Selection::NewLastDay));
+}
+void MainWindow::posledntidny1Click()
+{
+    showOverview(int(Selection::NewLast3Days));
+}
+void MainWindow::posledntden1Click()
+{
+    showOverview(int(Selection::NewLastWeek));
+}
+void MainWindow::posledntden2Click()
+{
+    showOverview(int(Selection::AllLastWeek));
+}
+void MainWindow::poslednmsc1Click()
+{
+    showOverview(int(Selection::AllLastMonth));
+}
+void MainWindow::vechny1Click()
+{
+    showOverview(int(Selection::All));
 }
 
 void MainWindow::Poslednnavdom1Click()
@@ -99,6 +162,10 @@ void MainWindow::FormCreate(const QStringList& arguments)
     // Anything a step raises skips the remaining steps and is shown; the
     // program then stays in the tray without polling.
     m_errors.guard([&] { startUp(arguments); });
+    // the remaining windows, whatever became of the steps above
+    m_popup = std::make_unique<NotePopup>(m_storage, m_errors);
+    m_report = std::make_unique<TForm4>(m_paths.appDir, *m_services.clock);
+    createWindows();
 }
 
 void MainWindow::startUp(const QStringList& arguments)
@@ -142,10 +209,10 @@ void MainWindow::startUp(const QStringList& arguments)
     if (Aktualizaceprogr)
         Aktualizaceprogr(*this);
 
-    const bool open = OpenSession(m_connection, m_sqlPort, m_openPort, m_workstation,
-                                  QStringLiteral("00"), QStringLiteral("Oznamky"), database,
-                                  AuditIdentity::ofThisMachine(m_paths.programFile),
-                                  *m_services.clock);
+    const bool open =
+        OpenSession(m_connection, m_sqlPort, m_openPort, m_workstation, QStringLiteral("00"),
+                    QStringLiteral("Oznamky"), database,
+                    AuditIdentity::ofThisMachine(m_paths.programFile), *m_services.clock);
     if (open) {
         m_pollTimer.start();
     } else {

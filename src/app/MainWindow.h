@@ -1,11 +1,12 @@
 #pragma once
 
 #include "app/AppPaths.h"
-#include "platform/ErrorReporter.h"
 #include "app/Services.h"
 #include "app/WindowPlacementStorage.h"
 #include "db/DbConnection.h"
 #include "db/DbQuery.h"
+#include "overview/OverviewWindow.h"
+#include "platform/ErrorReporter.h"
 
 #include <QObject>
 #include <QStringList>
@@ -17,6 +18,9 @@ namespace oz {
 
 class AlertWindow;
 class DocumentDisplay;
+class NotePopup;
+class OverviewWindow;
+class TForm4;
 class PollCycle;
 class SettingsWindow;
 class TrayIcon;
@@ -41,6 +45,13 @@ public:
     void Poslednnavdom1Click();
     // A click on the alert's message: the announced document.
     void alertMessageClick();
+    // The six overview commands.
+    void poslednden1Click();
+    void posledntidny1Click();
+    void posledntden1Click();
+    void posledntden2Click();
+    void poslednmsc1Click();
+    void vechny1Click();
 
     // The end of the program was asked for during start-up; the message
     // loop ends at its first turn.
@@ -54,8 +65,12 @@ public:
     TrayMenu& trayMenu() { return *m_trayMenu; }
     AlertWindow& alert() { return *m_alert; }
     PollCycle& poll() { return *m_poll; }
-    // Whether the overview window is showing; set by the overview.
-    std::function<bool()> overviewVisible = [] { return false; };
+    // Whether the overview window is showing.
+    std::function<bool()> overviewVisible = [this] {
+        return m_overview && m_overview->isVisible();
+    };
+    OverviewWindow* TForm2() { return m_overview.get(); }
+    NotePopup* TForm3() { return m_popup.get(); }
     WindowPlacementStorage& storage() { return m_storage; }
     const ErrorReporter& errors() const { return m_errors; }
     const AppPaths& paths() const { return m_paths; }
@@ -71,6 +86,8 @@ public:
 private:
     void startUp(const QStringList& arguments);
     void requestEnd();
+    void createWindows();
+    void showOverview(int selection);
     void showMessage(const QString& text);
 
     AppPaths m_paths;
@@ -86,6 +103,9 @@ private:
     std::unique_ptr<AlertWindow> m_alert;
     std::unique_ptr<PollCycle> m_poll;
     std::unique_ptr<DocumentDisplay> m_document;
+    std::unique_ptr<OverviewWindow> m_overview;
+    std::unique_ptr<NotePopup> m_popup;
+    std::unique_ptr<TForm4> m_report;
     QString m_sqlPort;
     QString m_openPort;
     QString m_workstation;

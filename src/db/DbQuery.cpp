@@ -391,6 +391,39 @@ DbQuery::CellView DbQuery::currentCell(int field) const
     return {data, qsizetype(m_current.lengths[size_t(field)]), data == nullptr};
 }
 
+QString DbQuery::textAt(int pos, int field) const
+{
+    const CellView c = cellAt(pos, field);
+    if (c.isNull)
+        return {};
+    const FieldKind kind = m_fields[size_t(field)].kind();
+    if (kind == FieldKind::Text || kind == FieldKind::TextBlob || kind == FieldKind::Blob)
+        return (m_connection ? m_connection->codec() : TextCodec::cp1250()).decode(c.data, c.size);
+    return Cell::toString(kind, c.data, c.size, false);
+}
+
+bool DbQuery::isNullAt(int pos, int field) const
+{
+    const CellView c = cellAt(pos, field);
+    if (c.isNull)
+        return true;
+    const FieldKind kind = m_fields[size_t(field)].kind();
+    if (kind == FieldKind::Date || kind == FieldKind::Time || kind == FieldKind::DateTime)
+        return !Cell::parseParts(kind, c.data, c.size);
+    return false;
+}
+
+QString DbQuery::displayTextAt(int pos, int field) const
+{
+    const DbField& f = m_fields[size_t(field)];
+    if (!f.DisplayFormat().isEmpty() && f.isDateTimeKind()) {
+        const CellView c = cellAt(pos, field);
+        const auto v = c.isNull ? std::nullopt : Cell::parseParts(f.kind(), c.data, c.size);
+        return v ? formatDateTime(f.DisplayFormat(), *v) : QString();
+    }
+    return textAt(pos, field);
+}
+
 BookmarkId DbQuery::Bookmark() const
 {
     return m_offsets.empty() ? 0 : bookmarkAt(m_pos);
@@ -401,20 +434,25 @@ BookmarkId DbQuery::bookmarkAt(int pos) const
     return deliveryIndexAt(pos) + 1;
 }
 
+int DbQuery::positionOf(BookmarkId bookmark) const
+{
+    const int index = bookmark - 1;
+    if (!m_result || index < 0 || index >= RecordCount())
+        return -1;
+    if (m_order.empty())
+        return index;
+    for (size_t p = 0; p < m_order.size(); ++p)
+        if (int(m_order[p]) == index)
+            return int(p);
+    return -1;
+}
+
 void DbQuery::GotoBookmark(BookmarkId bookmark)
 {
     const int index = bookmark - 1;
     if (!m_result || index < 0 || index >= RecordCount())
         throw DbError(QStringLiteral("Bookmark was not found"));
-    if (m_order.empty()) {
-        setPos(index);
-    } else {
-        for (size_t p = 0; p < m_order.size(); ++p)
-            if (int(m_order[p]) == index) {
-                setPos(int(p));
-                break;
-            }
-    }
+    setPos(positionOf(bookmark));
     m_eof = false;
 }
 
@@ -429,7 +467,7 @@ void DbQuery::setSortedFields(const QString& spec)
     applySort();
     if (keep > 0)
         GotoBookmark(keep);
-    emit rowsChanged();
+    emit rowsReordered();
     emit currentChanged();
 }
 

@@ -89,6 +89,8 @@ public:
     void GotoBookmark(BookmarkId bookmark);
     // The delivery ordinal of the row at a position of the current order.
     BookmarkId bookmarkAt(int pos) const;
+    // Position in the current order of the row a bookmark names; -1 if none.
+    int positionOf(BookmarkId bookmark) const;
 
     void Refresh();
 
@@ -102,10 +104,17 @@ public:
     };
     CellView cellAt(int pos, int field) const;
     CellView currentCell(int field) const;
+    // A cell's value as the field's AsString, IsNull and DisplayText give
+    // it, at any row.
+    QString textAt(int pos, int field) const;
+    bool isNullAt(int pos, int field) const;
+    QString displayTextAt(int pos, int field) const;
 
 signals:
-    // Rows, their order or the fields changed (open, close, refresh, sort).
+    // Rows or the fields changed (open, close, refresh).
     void rowsChanged();
+    // The same rows in another order (sort).
+    void rowsReordered();
     // The current row moved.
     void currentChanged();
 
