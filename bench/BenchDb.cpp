@@ -2,7 +2,10 @@
 
 #include "db/DbQuery.h"
 
+#include "db/TextCodec.h"
+
 #include <QFile>
+#include <mysql.h>
 #include <stdexcept>
 
 namespace oz::bench {
@@ -25,6 +28,31 @@ void configure(DbConnection& c, const QString& database, bool compress)
     c.setSQLHourGlass(false);
     c.setProperties({QStringLiteral("Codepage=cp1250"),
                      compress ? QStringLiteral("Compress=yes") : QStringLiteral("Compress=no")});
+}
+
+RawConnection::RawConnection(const QString& database, bool compress) : m_handle(mysql_init(nullptr))
+{
+    const unsigned int tcp = MYSQL_PROTOCOL_TCP;
+    mysql_options(m_handle, MYSQL_OPT_PROTOCOL, &tcp);
+    if (compress)
+        mysql_options(m_handle, MYSQL_OPT_COMPRESS, nullptr);
+    if (!mysql_real_connect(m_handle, "127.0.0.1", "oz", "ozheslo", database.toUtf8().constData(),
+                            unsigned(serverPort()), nullptr, CLIENT_CONNECT_WITH_DB) ||
+        mysql_query(m_handle, "SET CHARACTER SET cp1250") != 0)
+        qFatal("raw connect: %s", mysql_error(m_handle));
+}
+
+RawConnection::~RawConnection()
+{
+    mysql_close(m_handle);
+}
+
+MYSQL_RES* RawConnection::run(const QString& sql)
+{
+    const QByteArray s = TextCodec::cp1250().encode(sql);
+    if (mysql_real_query(m_handle, s.constData(), static_cast<unsigned long>(s.size())) != 0)
+        qFatal("raw query: %s", mysql_error(m_handle));
+    return mysql_store_result(m_handle);
 }
 
 static void exec(DbConnection& c, const QString& sql)

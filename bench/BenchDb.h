@@ -2,6 +2,9 @@
 
 #include "db/DbConnection.h"
 
+struct st_mysql;
+struct st_mysql_res;
+
 #include <QElapsedTimer>
 #include <QString>
 #include <algorithm>
@@ -19,6 +22,19 @@ void configure(DbConnection& c, const QString& database, bool compress);
 // Fills database `name` (created when missing) with `count` notices that all
 // reach workstation 12, each with its document row.
 void ensureNotices(const QString& name, int count);
+
+// The bare C API on the same server and settings as the layer.
+class RawConnection
+{
+public:
+    RawConnection(const QString& database, bool compress);
+    ~RawConnection();
+    // Runs a select and transfers its whole result.
+    st_mysql_res* run(const QString& sql);
+
+private:
+    st_mysql* m_handle;
+};
 
 inline size_t heapInUse()
 {

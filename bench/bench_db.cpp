@@ -21,31 +21,6 @@ const QString kSelect = QStringLiteral(
     "(doklady.cislodokladu = oznamky.doklad and doklady.typ = oznamky.ztypdokladu) and\r\n"
     "((propc in (\"12\")))");
 
-struct Raw
-{
-    MYSQL* h = nullptr;
-    explicit Raw(bool compress)
-    {
-        h = mysql_init(nullptr);
-        const unsigned int tcp = MYSQL_PROTOCOL_TCP;
-        mysql_options(h, MYSQL_OPT_PROTOCOL, &tcp);
-        if (compress)
-            mysql_options(h, MYSQL_OPT_COMPRESS, nullptr);
-        if (!mysql_real_connect(h, "127.0.0.1", "oz", "ozheslo", kDatabase.toUtf8().constData(),
-                                unsigned(serverPort()), nullptr, CLIENT_CONNECT_WITH_DB) ||
-            mysql_query(h, "SET CHARACTER SET cp1250") != 0)
-            qFatal("raw connect: %s", mysql_error(h));
-    }
-    ~Raw() { mysql_close(h); }
-    MYSQL_RES* run(const QString& sql)
-    {
-        const QByteArray s = TextCodec::cp1250().encode(sql);
-        if (mysql_real_query(h, s.constData(), s.size()) != 0)
-            qFatal("raw query: %s", mysql_error(h));
-        return mysql_store_result(h);
-    }
-};
-
 size_t walkRaw(MYSQL_RES* res)
 {
     size_t total = 0;
@@ -78,7 +53,7 @@ void run(bool compress)
     DbConnection conn;
     configure(conn, kDatabase, compress);
     conn.Connect();
-    Raw raw(compress);
+    RawConnection raw(kDatabase, compress);
 
     size_t check = 0;
     // Alternate the two so that load from elsewhere on the machine falls on
