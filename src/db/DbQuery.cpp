@@ -208,24 +208,35 @@ void DbQuery::Open()
         return;
     if (!m_connection)
         throw DbError(QStringLiteral("Database connection component is not assigned"));
-    m_connection->Connect();
-    const QString text = statementText();
-    {
-        SqlWait wait(m_connection->SQLHourGlass());
-        runStatement(m_connection->codec().encode(text));
-        fetchResult();
-    }
-    m_fields.clear();
-    const unsigned int n = mysql_num_fields(m_result);
-    const MYSQL_FIELD* defs = mysql_fetch_fields(m_result);
-    for (unsigned int i = 0; i < n; ++i)
-        m_fields.emplace_back(this, int(i), m_connection->codec().decode(defs[i].name),
-                              kindOf(defs[i]));
-    indexFields();
+    run();
+    defineFields({});
     applySort();
     setPos(0, false);
     emit rowsChanged();
     emit currentChanged();
+}
+
+void DbQuery::run()
+{
+    m_connection->Connect();
+    const QString text = statementText();
+    SqlWait wait(m_connection->SQLHourGlass());
+    runStatement(m_connection->codec().encode(text));
+    fetchResult();
+}
+
+void DbQuery::defineFields(const std::deque<DbField>& previous)
+{
+    m_fields.clear();
+    const unsigned int n = mysql_num_fields(m_result);
+    const MYSQL_FIELD* defs = mysql_fetch_fields(m_result);
+    for (unsigned int i = 0; i < n; ++i) {
+        m_fields.emplace_back(this, int(i), m_connection->codec().decode(defs[i].name),
+                              kindOf(defs[i]));
+        if (i < previous.size())
+            m_fields.back().setDisplayFormat(previous[i].DisplayFormat());
+    }
+    indexFields();
 }
 
 void DbQuery::fetchResult()
@@ -517,22 +528,8 @@ void DbQuery::Refresh()
     m_current = {};
     m_peek = {};
 
-    m_connection->Connect();
-    const QString text = statementText();
-    {
-        SqlWait wait(m_connection->SQLHourGlass());
-        runStatement(m_connection->codec().encode(text));
-        fetchResult();
-    }
-    const unsigned int n = mysql_num_fields(m_result);
-    const MYSQL_FIELD* defs = mysql_fetch_fields(m_result);
-    for (unsigned int i = 0; i < n; ++i) {
-        m_fields.emplace_back(this, int(i), m_connection->codec().decode(defs[i].name),
-                              kindOf(defs[i]));
-        if (i < keptFields.size())
-            m_fields.back().setDisplayFormat(keptFields[i].DisplayFormat());
-    }
-    indexFields();
+    run();
+    defineFields(keptFields);
     applySort();
 
     int found = 0;

@@ -130,6 +130,8 @@ private:
     void load(RowCache& cache, int rowIndex) const;
     QString statementText() const;
     void runStatement(const QByteArray& statement);
+    void run();
+    void defineFields(const std::deque<DbField>& previous);
     void fetchResult();
     void applySort();
     void setPos(int pos, bool notify = true);

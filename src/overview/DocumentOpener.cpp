@@ -54,6 +54,15 @@ QString DocumentOpener::mergeProgram() const
     return QFileInfo(local).isExecutable() ? local : QStringLiteral("pdftk");
 }
 
+QPair<QString, QString> DocumentOpener::key(Kind kind) const
+{
+    DbQuery& list = m_env.query;
+    if (kind == Kind::Notice)
+        return {list.FieldByName(QStringLiteral("doklad")).AsString(),
+                list.FieldByName(QStringLiteral("ztypdokladu")).AsString()};
+    return {list.FieldByName(QStringLiteral("objednavka")).AsString(), QString()};
+}
+
 void DocumentOpener::suiButton2Click()
 {
     open(Kind::Notice);
@@ -135,12 +144,7 @@ void DocumentOpener::merge(Kind kind)
     QStringList numbers;
     for (BookmarkId b : m_env.grid.selectedRows()) {
         list.GotoBookmark(b);
-        const QString number = list.FieldByName(kind == Kind::Notice ? QStringLiteral("doklad")
-                                                                     : QStringLiteral("objednavka"))
-                                   .AsString();
-        const QString typ = kind == Kind::Notice
-                                ? list.FieldByName(QStringLiteral("ztypdokladu")).AsString()
-                                : QString();
+        const auto [number, typ] = key(kind);
         numbers << number;
         DbQuery q;
         q.setConnection(list.Connection());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,9 @@ private:
     void single(Kind kind);
     void merge(Kind kind);
     QString notFound(Kind kind, const QString& numbers) const;
+    // The number (and type) the button looks the document up by, from the
+    // current row.
+    QPair<QString, QString> key(Kind kind) const;
 
     Env m_env;
 };
