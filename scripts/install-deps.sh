@@ -13,7 +13,7 @@ packages=(
   # database
   libmariadb-dev mariadb-server mariadb-client
   # desktop for tests and the demo
-  xvfb xauth x11-utils trayer
+  xvfb xauth x11-utils trayer openbox xdotool
   # servers and tools the tests talk to
   python3 python3-pyftpdlib dovecot-pop3d curl
   pdftk-java qpdf poppler-utils zbar-tools zint

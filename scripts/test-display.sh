@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # A private X display (Xvfb) with a system tray host (trayer), for tests of
 # windows and of the tray icon.
-#   test-display.sh start DIR        start; writes the display name to DIR/display
-#   test-display.sh stop DIR         stop both
+#   test-display.sh start DIR [wm]   start; writes the display name to DIR/display;
+#                                    with "wm" also a window manager (openbox)
+#   test-display.sh stop DIR         stop them
 #   test-display.sh run DIR CMD...   run a command on that display
 set -euo pipefail
 cmd=${1:?usage: test-display.sh start|stop|run DIR}
 dir=$(realpath -m "${2:?}")
 shift 2
+with_wm=0
+if [ "$cmd" = start ] && [ "${1:-}" = wm ]; then
+  with_wm=1
+fi
 
 case "$cmd" in
 start)
@@ -35,9 +40,22 @@ start)
     sleep 0.1
   done
   sleep 0.5
+  if [ $with_wm = 1 ]; then
+    # A window manager decides focus the way a desktop does: new windows
+    # get it unless they decline, clicks give it.
+    DISPLAY=":$num" openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+    echo $! >"$dir/openbox.pid"
+    for _ in $(seq 1 100); do
+      wm=$(DISPLAY=":$num" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '{print $NF}' || true)
+      if [ -n "$wm" ] && DISPLAY=":$num" xprop -id "$wm" _NET_WM_NAME 2>/dev/null | grep -q Openbox; then
+        break
+      fi
+      sleep 0.1
+    done
+  fi
   ;;
 stop)
-  for p in trayer xvfb; do
+  for p in openbox trayer xvfb; do
     if [ -f "$dir/$p.pid" ]; then
       kill "$(cat "$dir/$p.pid")" 2>/dev/null || true
       rm -f "$dir/$p.pid"

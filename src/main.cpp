@@ -1,4 +1,58 @@
-int main()
+#include "app/AppPaths.h"
+#include "app/MainWindow.h"
+#include "app/Services.h"
+#include "platform/Clock.h"
+#include "platform/Fonts.h"
+#include "platform/Processes.h"
+#include "platform/Shell.h"
+#include "platform/SoundPlayer.h"
+#include "platform/WidgetMessageBox.h"
+
+#include <QApplication>
+#include <memory>
+
+namespace {
+
+// Handlers catch what they raise; this is the net for anything that still
+// reaches the event loop, so it too ends in the generic error box.
+class Application : public QApplication
 {
-    return 0;
+public:
+    using QApplication::QApplication;
+    const oz::ErrorReporter* errors = nullptr;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            if (errors)
+                errors->show(e);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    oz::Fonts::ensureWindowsFonts();
+
+    oz::WidgetMessageBox messageBox;
+    oz::DesktopShell shell;
+    oz::SystemProcesses processes;
+    std::unique_ptr<oz::SoundPlayer> sound(oz::createAudioSoundPlayer());
+    oz::SystemClock clock;
+    const oz::Services services{&messageBox, &shell, &processes, sound.get(), &clock};
+
+    oz::MainWindow mainWindow(oz::AppPaths::forProgram(QCoreApplication::applicationFilePath()),
+                              services);
+    app.errors = &mainWindow.errors();
+    mainWindow.FormCreate(app.arguments().mid(1));
+    if (mainWindow.endRequested())
+        return 0;
+    return app.exec();
 }

@@ -28,11 +28,11 @@ int digits(const char* p, int n, bool& ok)
     return v;
 }
 
-std::optional<QTime> parseTime(const char* p, qsizetype size)
+bool parseTime(const char* p, qsizetype size, DateTimeParts& out)
 {
     // hh:mm:ss[.ffffff]
     if (size < 8 || p[2] != ':' || p[5] != ':')
-        return std::nullopt;
+        return false;
     bool ok = true;
     const int h = digits(p, 2, ok), m = digits(p + 3, 2, ok), s = digits(p + 6, 2, ok);
     int ms = 0;
@@ -42,42 +42,48 @@ std::optional<QTime> parseTime(const char* p, qsizetype size)
         for (int i = n; i < 3; ++i)
             ms *= 10;
     }
-    if (!ok || h > 23)
-        return std::nullopt;
-    const QTime t(h, m, s, ms);
-    return t.isValid() ? std::optional<QTime>(t) : std::nullopt;
+    if (!ok || h > 23 || m > 59 || s > 59)
+        return false;
+    out.hour = h;
+    out.minute = m;
+    out.second = s;
+    out.msec = ms;
+    return true;
 }
 
 } // namespace
 
-std::optional<QDateTime> parseDateTime(FieldKind kind, const char* data, qsizetype size)
+std::optional<DateTimeParts> parseParts(FieldKind kind, const char* data, qsizetype size)
 {
     if (!data)
         return std::nullopt;
+    DateTimeParts parts;
     if (kind == FieldKind::Time) {
-        const auto t = parseTime(data, size);
-        if (!t)
+        if (!parseTime(data, size, parts))
             return std::nullopt;
-        return QDateTime(zeroDateTime().date(), *t);
+        return parts;
     }
     // yyyy-mm-dd[ hh:mm:ss[.ffffff]]; every digit 0 is the zero date
     if (size < 10 || data[4] != '-' || data[7] != '-')
         return std::nullopt;
     bool ok = true;
-    const int y = digits(data, 4, ok), mo = digits(data + 5, 2, ok), d = digits(data + 8, 2, ok);
-    if (!ok)
-        return std::nullopt;
-    const QDate date(y, mo, d);
-    if (!date.isValid())
+    parts.year = digits(data, 4, ok);
+    parts.month = digits(data + 5, 2, ok);
+    parts.day = digits(data + 8, 2, ok);
+    if (!ok || !QDate::isValid(parts.year, parts.month, parts.day))
         return std::nullopt; // the zero date and other impossible dates
-    QTime time(0, 0);
-    if (size >= 19) {
-        const auto t = parseTime(data + 11, size - 11);
-        if (!t)
-            return std::nullopt;
-        time = *t;
-    }
-    return QDateTime(date, time);
+    parts.hour = parts.minute = parts.second = parts.msec = 0;
+    if (size >= 19 && !parseTime(data + 11, size - 11, parts))
+        return std::nullopt;
+    return parts;
+}
+
+std::optional<QDateTime> parseDateTime(FieldKind kind, const char* data, qsizetype size)
+{
+    const auto parts = parseParts(kind, data, size);
+    if (!parts)
+        return std::nullopt;
+    return QDateTime(parts->date(), parts->time());
 }
 
 QString toString(FieldKind kind, const char* data, qsizetype size, bool isNull)
@@ -86,16 +92,16 @@ QString toString(FieldKind kind, const char* data, qsizetype size, bool isNull)
         return {};
     switch (kind) {
     case FieldKind::Date: {
-        const auto v = parseDateTime(kind, data, size);
+        const auto v = parseParts(kind, data, size);
         return v ? formatDateTime(FormatSettings::process().shortDateFormat, *v) : QString();
     }
     case FieldKind::Time: {
-        const auto v = parseDateTime(kind, data, size);
+        const auto v = parseParts(kind, data, size);
         return v ? formatDateTime(FormatSettings::process().longTimeFormat, *v)
                  : QString::fromLatin1(data, size);
     }
     case FieldKind::DateTime: {
-        const auto v = parseDateTime(kind, data, size);
+        const auto v = parseParts(kind, data, size);
         return v ? dateTimeToString(*v) : QString();
     }
     case FieldKind::Float: {
@@ -128,7 +134,7 @@ bool DbField::IsNull() const
     if (c.isNull)
         return true;
     if (isDateKind(m_kind))
-        return !Cell::parseDateTime(m_kind, c.data, c.size);
+        return !Cell::parseParts(m_kind, c.data, c.size);
     return false;
 }
 
@@ -185,7 +191,7 @@ QString DbField::DisplayText() const
         const DbQuery::CellView c = m_query->currentCell(m_index);
         if (c.isNull)
             return {};
-        const auto v = Cell::parseDateTime(m_kind, c.data, c.size);
+        const auto v = Cell::parseParts(m_kind, c.data, c.size);
         return v ? formatDateTime(m_displayFormat, *v) : QString();
     }
     return AsString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DateText.h"
+
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -65,6 +67,9 @@ private:
 
 // Cell rules shared by the fields and by views that read rows directly.
 namespace Cell {
+// The date and time of a date, date-time or time cell; nothing for the zero
+// date or a text that is no date.
+std::optional<DateTimeParts> parseParts(FieldKind kind, const char* data, qsizetype size);
 // A date, date-time or time value as the server writes it; nothing for the
 // zero date or a text that is no date.
 std::optional<QDateTime> parseDateTime(FieldKind kind, const char* data, qsizetype size);

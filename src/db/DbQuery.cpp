@@ -134,6 +134,22 @@ FieldKind kindOf(const MYSQL_FIELD& f)
     }
 }
 
+// Field names are looked up for every cell a caller reads: hash them with
+// case folded instead of comparing each name without regard to case.
+quint32 foldedHash(QStringView name)
+{
+    quint32 h = 2166136261u;
+    for (const QChar ch : name) {
+        char16_t c = ch.unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 32);
+        else if (c >= 0x80)
+            c = ch.toCaseFolded().unicode();
+        h = (h ^ c) * 16777619u;
+    }
+    return h;
+}
+
 } // namespace
 
 // ---- DbQuery ------------------------------------------------------------------
@@ -192,23 +208,35 @@ void DbQuery::Open()
         return;
     if (!m_connection)
         throw DbError(QStringLiteral("Database connection component is not assigned"));
-    m_connection->Connect();
-    const QString text = statementText();
-    {
-        SqlWait wait(m_connection->SQLHourGlass());
-        runStatement(m_connection->codec().encode(text));
-        fetchResult();
-    }
-    m_fields.clear();
-    const unsigned int n = mysql_num_fields(m_result);
-    const MYSQL_FIELD* defs = mysql_fetch_fields(m_result);
-    for (unsigned int i = 0; i < n; ++i)
-        m_fields.emplace_back(this, int(i), m_connection->codec().decode(defs[i].name),
-                              kindOf(defs[i]));
+    run();
+    defineFields({});
     applySort();
     setPos(0, false);
     emit rowsChanged();
     emit currentChanged();
+}
+
+void DbQuery::run()
+{
+    m_connection->Connect();
+    const QString text = statementText();
+    SqlWait wait(m_connection->SQLHourGlass());
+    runStatement(m_connection->codec().encode(text));
+    fetchResult();
+}
+
+void DbQuery::defineFields(const std::deque<DbField>& previous)
+{
+    m_fields.clear();
+    const unsigned int n = mysql_num_fields(m_result);
+    const MYSQL_FIELD* defs = mysql_fetch_fields(m_result);
+    for (unsigned int i = 0; i < n; ++i) {
+        m_fields.emplace_back(this, int(i), m_connection->codec().decode(defs[i].name),
+                              kindOf(defs[i]));
+        if (i < previous.size())
+            m_fields.back().setDisplayFormat(previous[i].DisplayFormat());
+    }
+    indexFields();
 }
 
 void DbQuery::fetchResult()
@@ -262,6 +290,7 @@ void DbQuery::Close()
     m_order.clear();
     m_order.shrink_to_fit();
     m_fields.clear();
+    m_fieldKeys.clear();
     m_current = {};
     m_peek = {};
     m_pos = 0;
@@ -319,11 +348,20 @@ void DbQuery::setRecNo(int recNo)
     m_eof = IsEmpty();
 }
 
+void DbQuery::indexFields()
+{
+    m_fieldKeys.clear();
+    for (const DbField& f : m_fields)
+        m_fieldKeys.push_back(foldedHash(f.FieldName()));
+}
+
 DbField* DbQuery::findField(const QString& name)
 {
-    for (DbField& f : m_fields)
-        if (f.FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return &f;
+    const quint32 key = foldedHash(name);
+    for (size_t i = 0; i < m_fieldKeys.size(); ++i)
+        if (m_fieldKeys[i] == key &&
+            m_fields[i].FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return &m_fields[i];
     return nullptr;
 }
 
@@ -364,6 +402,39 @@ DbQuery::CellView DbQuery::currentCell(int field) const
     return {data, qsizetype(m_current.lengths[size_t(field)]), data == nullptr};
 }
 
+QString DbQuery::textAt(int pos, int field) const
+{
+    const CellView c = cellAt(pos, field);
+    if (c.isNull)
+        return {};
+    const FieldKind kind = m_fields[size_t(field)].kind();
+    if (kind == FieldKind::Text || kind == FieldKind::TextBlob || kind == FieldKind::Blob)
+        return (m_connection ? m_connection->codec() : TextCodec::cp1250()).decode(c.data, c.size);
+    return Cell::toString(kind, c.data, c.size, false);
+}
+
+bool DbQuery::isNullAt(int pos, int field) const
+{
+    const CellView c = cellAt(pos, field);
+    if (c.isNull)
+        return true;
+    const FieldKind kind = m_fields[size_t(field)].kind();
+    if (kind == FieldKind::Date || kind == FieldKind::Time || kind == FieldKind::DateTime)
+        return !Cell::parseParts(kind, c.data, c.size);
+    return false;
+}
+
+QString DbQuery::displayTextAt(int pos, int field) const
+{
+    const DbField& f = m_fields[size_t(field)];
+    if (!f.DisplayFormat().isEmpty() && f.isDateTimeKind()) {
+        const CellView c = cellAt(pos, field);
+        const auto v = c.isNull ? std::nullopt : Cell::parseParts(f.kind(), c.data, c.size);
+        return v ? formatDateTime(f.DisplayFormat(), *v) : QString();
+    }
+    return textAt(pos, field);
+}
+
 BookmarkId DbQuery::Bookmark() const
 {
     return m_offsets.empty() ? 0 : bookmarkAt(m_pos);
@@ -374,20 +445,25 @@ BookmarkId DbQuery::bookmarkAt(int pos) const
     return deliveryIndexAt(pos) + 1;
 }
 
+int DbQuery::positionOf(BookmarkId bookmark) const
+{
+    const int index = bookmark - 1;
+    if (!m_result || index < 0 || index >= RecordCount())
+        return -1;
+    if (m_order.empty())
+        return index;
+    for (size_t p = 0; p < m_order.size(); ++p)
+        if (int(m_order[p]) == index)
+            return int(p);
+    return -1;
+}
+
 void DbQuery::GotoBookmark(BookmarkId bookmark)
 {
     const int index = bookmark - 1;
     if (!m_result || index < 0 || index >= RecordCount())
         throw DbError(QStringLiteral("Bookmark was not found"));
-    if (m_order.empty()) {
-        setPos(index);
-    } else {
-        for (size_t p = 0; p < m_order.size(); ++p)
-            if (int(m_order[p]) == index) {
-                setPos(int(p));
-                break;
-            }
-    }
+    setPos(positionOf(bookmark));
     m_eof = false;
 }
 
@@ -402,7 +478,7 @@ void DbQuery::setSortedFields(const QString& spec)
     applySort();
     if (keep > 0)
         GotoBookmark(keep);
-    emit rowsChanged();
+    emit rowsReordered();
     emit currentChanged();
 }
 
@@ -452,21 +528,8 @@ void DbQuery::Refresh()
     m_current = {};
     m_peek = {};
 
-    m_connection->Connect();
-    const QString text = statementText();
-    {
-        SqlWait wait(m_connection->SQLHourGlass());
-        runStatement(m_connection->codec().encode(text));
-        fetchResult();
-    }
-    const unsigned int n = mysql_num_fields(m_result);
-    const MYSQL_FIELD* defs = mysql_fetch_fields(m_result);
-    for (unsigned int i = 0; i < n; ++i) {
-        m_fields.emplace_back(this, int(i), m_connection->codec().decode(defs[i].name),
-                              kindOf(defs[i]));
-        if (i < keptFields.size())
-            m_fields.back().setDisplayFormat(keptFields[i].DisplayFormat());
-    }
+    run();
+    defineFields(keptFields);
     applySort();
 
     int found = 0;

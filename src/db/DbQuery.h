@@ -89,6 +89,8 @@ public:
     void GotoBookmark(BookmarkId bookmark);
     // The delivery ordinal of the row at a position of the current order.
     BookmarkId bookmarkAt(int pos) const;
+    // Position in the current order of the row a bookmark names; -1 if none.
+    int positionOf(BookmarkId bookmark) const;
 
     void Refresh();
 
@@ -102,10 +104,17 @@ public:
     };
     CellView cellAt(int pos, int field) const;
     CellView currentCell(int field) const;
+    // A cell's value as the field's AsString, IsNull and DisplayText give
+    // it, at any row.
+    QString textAt(int pos, int field) const;
+    bool isNullAt(int pos, int field) const;
+    QString displayTextAt(int pos, int field) const;
 
 signals:
-    // Rows, their order or the fields changed (open, close, refresh, sort).
+    // Rows or the fields changed (open, close, refresh).
     void rowsChanged();
+    // The same rows in another order (sort).
+    void rowsReordered();
     // The current row moved.
     void currentChanged();
 
@@ -121,10 +130,13 @@ private:
     void load(RowCache& cache, int rowIndex) const;
     QString statementText() const;
     void runStatement(const QByteArray& statement);
+    void run();
+    void defineFields(const std::deque<DbField>& previous);
     void fetchResult();
     void applySort();
     void setPos(int pos, bool notify = true);
     [[noreturn]] void throwSqlError();
+    void indexFields();
 
     DbConnection* m_connection = nullptr;
     SqlLines m_sql{this};
@@ -134,6 +146,7 @@ private:
     std::vector<st_mysql_rows*> m_offsets; // rows in delivery order
     std::vector<quint32> m_order;          // current order; empty: delivery order
     std::deque<DbField> m_fields;
+    std::vector<quint32> m_fieldKeys; // case-folded hashes of the field names
     int m_pos = 0;
     bool m_eof = true;
     quint64 m_affected = 0;

@@ -142,8 +142,10 @@ std::vector<quint32> sort(const DbQuery& query, const std::vector<Key>& keys)
             switch (col.kind) {
             case FieldKind::Date:
             case FieldKind::DateTime:
-                if (const auto dt = Cell::parseDateTime(col.kind, c.data, c.size))
-                    col.numbers[size_t(r)] = (long double)dt->toMSecsSinceEpoch();
+                if (const auto dt = Cell::parseParts(col.kind, c.data, c.size))
+                    col.numbers[size_t(r)] =
+                        (((dt->year * 16.0L + dt->month) * 32 + dt->day) * 86400000.0L) +
+                        ((dt->hour * 60 + dt->minute) * 60 + dt->second) * 1000.0L + dt->msec;
                 break;
             case FieldKind::Time:
                 col.numbers[size_t(r)] = timeSeconds(c.data, c.size);

@@ -1,6 +1,8 @@
 #include "platform/DateText.h"
 
+#include <QHash>
 #include <QLocale>
+#include <vector>
 
 namespace oz {
 
@@ -15,68 +17,185 @@ int runLength(const QString& s, int i)
     return n;
 }
 
-QString pad(int value, int width)
-{
-    return QString::number(value).rightJustified(width, u'0');
-}
+enum class Tok {
+    Literal,
+    Year2,
+    Year4,
+    Month1,
+    Month2,
+    Day1,
+    Day2,
+    Hour1,
+    Hour2,
+    Min1,
+    Min2,
+    Sec1,
+    Sec2,
+    Msec1,
+    Msec3
+};
 
-} // namespace
-
-QString formatDateTime(const QString& pattern, const QDateTime& value)
+struct Token
 {
-    const QDate d = value.date();
-    const QTime t = value.time();
-    QString out;
-    out.reserve(pattern.size() + 8);
+    Tok kind;
+    QString literal;
+};
+
+// Patterns are few and used for every cell of a column: read each once.
+std::vector<Token> compile(const QString& pattern)
+{
+    std::vector<Token> out;
     bool lastWasHour = false;
     int i = 0;
+    const auto add = [&out](Tok k) { out.push_back({k, {}}); };
+    const auto literal = [&out](const QString& text) {
+        if (!out.empty() && out.back().kind == Tok::Literal)
+            out.back().literal += text;
+        else
+            out.push_back({Tok::Literal, text});
+    };
     while (i < pattern.size()) {
         const QChar c = pattern[i];
-        const QChar lc = c.toLower();
         if (c == u'"' || c == u'\'') {
             const int end = pattern.indexOf(c, i + 1);
             const int stop = end < 0 ? pattern.size() : end;
-            out += pattern.mid(i + 1, stop - i - 1);
+            literal(pattern.mid(i + 1, stop - i - 1));
             i = stop + 1;
             continue;
         }
         const int n = runLength(pattern, i);
-        switch (lc.unicode()) {
+        switch (c.toLower().unicode()) {
         case 'y':
-            out += n <= 2 ? pad(d.year() % 100, 2) : pad(d.year(), 4);
+            add(n <= 2 ? Tok::Year2 : Tok::Year4);
             lastWasHour = false;
             break;
         case 'm':
             if (lastWasHour)
-                out += n >= 2 ? pad(t.minute(), 2) : QString::number(t.minute());
+                add(n >= 2 ? Tok::Min2 : Tok::Min1);
             else
-                out += n >= 2 ? pad(d.month(), 2) : QString::number(d.month());
+                add(n >= 2 ? Tok::Month2 : Tok::Month1);
             lastWasHour = false;
             break;
         case 'd':
-            out += n >= 2 ? pad(d.day(), 2) : QString::number(d.day());
+            add(n >= 2 ? Tok::Day2 : Tok::Day1);
             lastWasHour = false;
             break;
         case 'h':
-            out += n >= 2 ? pad(t.hour(), 2) : QString::number(t.hour());
+            add(n >= 2 ? Tok::Hour2 : Tok::Hour1);
             lastWasHour = true;
             break;
         case 'n':
-            out += n >= 2 ? pad(t.minute(), 2) : QString::number(t.minute());
+            add(n >= 2 ? Tok::Min2 : Tok::Min1);
             break;
         case 's':
-            out += n >= 2 ? pad(t.second(), 2) : QString::number(t.second());
+            add(n >= 2 ? Tok::Sec2 : Tok::Sec1);
             break;
         case 'z':
-            out += n >= 3 ? pad(t.msec(), 3) : QString::number(t.msec());
+            add(n >= 3 ? Tok::Msec3 : Tok::Msec1);
             break;
         default:
-            out += pattern.mid(i, n);
+            literal(pattern.mid(i, n));
             break;
         }
         i += n;
     }
     return out;
+}
+
+const std::vector<Token>& compiled(const QString& pattern)
+{
+    // The same few format strings come again and again; the last two are
+    // kept by identity, the rest by value.
+    struct Recent
+    {
+        const QChar* data = nullptr;
+        qsizetype size = -1;
+        const std::vector<Token>* tokens = nullptr;
+    };
+    static Recent recent[2];
+    for (const Recent& r : recent)
+        if (r.data == pattern.constData() && r.size == pattern.size())
+            return *r.tokens;
+    static QHash<QString, std::vector<Token>> cache;
+    auto it = cache.constFind(pattern);
+    if (it == cache.constEnd())
+        it = cache.insert(pattern, compile(pattern));
+    recent[1] = recent[0];
+    recent[0] = {pattern.constData(), pattern.size(), &it.value()};
+    return it.value();
+}
+
+void number(QString& out, int value, int width)
+{
+    char16_t buf[12];
+    int n = 0;
+    unsigned v = unsigned(value < 0 ? -value : value);
+    do {
+        buf[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    while (n < width)
+        buf[n++] = u'0';
+    if (value < 0)
+        out += u'-';
+    while (n)
+        out += QChar(buf[--n]);
+}
+
+} // namespace
+
+QString formatDateTime(const QString& pattern, QDate date, QTime time)
+{
+    return formatDateTime(pattern, DateTimeParts::of(date, time));
+}
+
+QString formatDateTime(const QString& pattern, const DateTimeParts& p)
+{
+    QString out;
+    out.reserve(24);
+    for (const Token& tok : compiled(pattern)) {
+        switch (tok.kind) {
+        case Tok::Literal:
+            out += tok.literal;
+            break;
+        case Tok::Year2:
+            number(out, p.year % 100, 2);
+            break;
+        case Tok::Year4:
+            number(out, p.year, 4);
+            break;
+        case Tok::Month1:
+        case Tok::Month2:
+            number(out, p.month, tok.kind == Tok::Month2 ? 2 : 1);
+            break;
+        case Tok::Day1:
+        case Tok::Day2:
+            number(out, p.day, tok.kind == Tok::Day2 ? 2 : 1);
+            break;
+        case Tok::Hour1:
+        case Tok::Hour2:
+            number(out, p.hour, tok.kind == Tok::Hour2 ? 2 : 1);
+            break;
+        case Tok::Min1:
+        case Tok::Min2:
+            number(out, p.minute, tok.kind == Tok::Min2 ? 2 : 1);
+            break;
+        case Tok::Sec1:
+        case Tok::Sec2:
+            number(out, p.second, tok.kind == Tok::Sec2 ? 2 : 1);
+            break;
+        case Tok::Msec1:
+        case Tok::Msec3:
+            number(out, p.msec, tok.kind == Tok::Msec3 ? 3 : 1);
+            break;
+        }
+    }
+    return out;
+}
+
+QString formatDateTime(const QString& pattern, const QDateTime& value)
+{
+    return formatDateTime(pattern, value.date(), value.time());
 }
 
 FormatSettings& FormatSettings::process()
@@ -94,13 +213,20 @@ FormatSettings FormatSettings::fromSystemLocale()
             fromQtFormat(locale.timeFormat(QLocale::LongFormat))};
 }
 
-QString dateTimeToString(const QDateTime& value)
+QString dateTimeToString(const DateTimeParts& parts)
 {
     const FormatSettings& f = FormatSettings::process();
-    QString text = formatDateTime(f.shortDateFormat, value);
-    if (value.time() != QTime(0, 0))
-        text += u' ' + formatDateTime(f.longTimeFormat, value);
+    QString text = formatDateTime(f.shortDateFormat, parts);
+    if (!parts.isMidnight()) {
+        text += u' ';
+        text += formatDateTime(f.longTimeFormat, parts);
+    }
     return text;
+}
+
+QString dateTimeToString(const QDateTime& value)
+{
+    return dateTimeToString(DateTimeParts::of(value.date(), value.time()));
 }
 
 QString timestampText(const QDateTime& value)

@@ -9,16 +9,7 @@
 
 namespace oz {
 
-namespace {
-
-struct WaveInfo
-{
-    QAudioFormat format;
-    qsizetype dataOffset = 0;
-    qsizetype dataSize = 0;
-};
-
-bool parseWave(const QByteArray& wave, WaveInfo& info)
+bool parseWave(const QByteArray& wave, WaveImage& image)
 {
     if (wave.size() < 12 || !wave.startsWith("RIFF") || wave.mid(8, 4) != "WAVE")
         return false;
@@ -34,20 +25,25 @@ bool parseWave(const QByteArray& wave, WaveInfo& info)
             const char* f = wave.constData() + body;
             if (qFromLittleEndian<quint16>(f) != 1) // PCM only
                 return false;
-            info.format.setChannelCount(qFromLittleEndian<quint16>(f + 2));
-            info.format.setSampleRate(int(qFromLittleEndian<quint32>(f + 4)));
-            const int bits = qFromLittleEndian<quint16>(f + 14);
-            info.format.setSampleFormat(bits == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
+            image.channels = qFromLittleEndian<quint16>(f + 2);
+            image.sampleRate = int(qFromLittleEndian<quint32>(f + 4));
+            image.bitsPerSample = qFromLittleEndian<quint16>(f + 14);
+            // Anything but 8 and 16 bit would be played as noise.
+            if (image.channels < 1 || image.sampleRate <= 0 ||
+                (image.bitsPerSample != 8 && image.bitsPerSample != 16))
+                return false;
             haveFormat = true;
         } else if (id == "data") {
-            info.dataOffset = body;
-            info.dataSize = size;
+            image.dataOffset = body;
+            image.dataSize = size;
             return haveFormat;
         }
         pos = body + size + (size & 1);
     }
     return false;
 }
+
+namespace {
 
 class AudioSoundPlayerImpl final : public SoundPlayer
 {
@@ -57,15 +53,22 @@ public:
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull())
             return;
-        WaveInfo info;
-        if (!parseWave(wave, info) || !device.isFormatSupported(info.format))
+        WaveImage image;
+        if (!parseWave(wave, image))
+            return;
+        QAudioFormat format;
+        format.setChannelCount(image.channels);
+        format.setSampleRate(image.sampleRate);
+        format.setSampleFormat(image.bitsPerSample == 8 ? QAudioFormat::UInt8
+                                                        : QAudioFormat::Int16);
+        if (!device.isFormatSupported(format))
             return;
         // A new sound replaces one still playing, as the platform's player does.
         m_sink.reset();
         m_buffer = std::make_unique<QBuffer>();
-        m_buffer->setData(wave.mid(info.dataOffset, info.dataSize));
+        m_buffer->setData(wave.mid(image.dataOffset, image.dataSize));
         m_buffer->open(QIODevice::ReadOnly);
-        m_sink = std::make_unique<QAudioSink>(device, info.format);
+        m_sink = std::make_unique<QAudioSink>(device, format);
         m_sink->start(m_buffer.get());
     }
 

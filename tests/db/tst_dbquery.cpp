@@ -346,7 +346,7 @@ private slots:
         const BookmarkId b3 = q.Bookmark();
         QCOMPARE(b3, 3);
 
-        QSignalSpy rows(&q, &DbQuery::rowsChanged);
+        QSignalSpy rows(&q, &DbQuery::rowsReordered);
         q.setRecNo(3);
         q.setSortedFields(QStringLiteral("name"));
         QCOMPARE(rows.count(), 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/MessageBox.h"
 #include "platform/Processes.h"
 #include "platform/Shell.h"

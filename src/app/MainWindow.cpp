@@ -1,0 +1,234 @@
+#include "app/MainWindow.h"
+
+#include "app/CommandLine.h"
+#include "app/SettingsWindow.h"
+#include "app/TrayIcon.h"
+#include "app/TrayMenu.h"
+#include "db/OpenSession.h"
+#include "overview/DocumentOpener.h"
+#include "overview/NotePopup.h"
+#include "overview/NoticeGrid.h"
+#include "overview/OverviewCommands.h"
+#include "platform/Clock.h"
+#include "platform/Convert.h"
+#include "platform/MessageBox.h"
+#include "report/TForm4.h"
+#include "watch/AlertWindow.h"
+#include "watch/DocumentDisplay.h"
+#include "watch/PollCycle.h"
+
+#include <QCoreApplication>
+
+namespace oz {
+
+MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
+    : QObject(parent), m_paths(std::move(paths)), m_services(services),
+      m_errors(*services.messageBox, m_paths.programName()),
+      m_storage(m_paths.programIni(), QStringLiteral("TForm1"))
+{
+    setObjectName(QStringLiteral("TForm1"));
+    // The tray icon goes in while the window is built, before anything else.
+    m_tray = std::make_unique<TrayIcon>();
+    m_storage.addReadOnlyFile(m_paths.settingsFile());
+    m_settings = std::make_unique<SettingsWindow>(m_storage, m_errors);
+    m_query.setObjectName(QStringLiteral("ZMysqlQuery1"));
+    m_query.setConnection(&m_connection);
+    m_query.SQL().add(QStringLiteral("select * from skarta"));
+
+    m_alert = std::make_unique<AlertWindow>();
+    m_trayMenu = std::make_unique<TrayMenu>();
+    m_trayMenu->overviewVisible = [this] { return overviewVisible(); };
+    m_trayMenu->lastAnnouncedExists = [this] { return m_poll->last().exists(); };
+    m_tray->setContextMenu(m_trayMenu.get());
+    m_alert->setDropDownMenu(m_trayMenu.get());
+
+    PollCycle::View view;
+    view.overviewVisible = [this] { return overviewVisible(); };
+    view.alertShowing = [this] { return m_alert->isShowing(); };
+    view.showAlert = [this](const QString& header, const QString& message) {
+        m_alert->setHeaderText(header);
+        m_alert->setMessageText(message);
+        m_alert->showAlert();
+    };
+    view.setBlinking = [this](bool on) { m_tray->setBlinking(on); };
+    view.setHint = [this](const QString& text) { m_tray->setToolTip(text); };
+    m_poll = std::make_unique<PollCycle>(*m_settings, m_connection, m_query, m_pollTimer,
+                                         *m_services.sound, *m_services.clock, m_errors, view);
+    m_document = std::make_unique<DocumentDisplay>(m_connection, m_query, m_paths.appDir,
+                                                   *m_services.messageBox, *m_services.shell);
+
+    m_pollTimer.setObjectName(QStringLiteral("Timer1"));
+    connect(&m_pollTimer, &QTimer::timeout, this,
+            [this] { m_errors.guard([this] { m_poll->Timer1Timer(); }); });
+    // No poll while an alert is on the screen.
+    connect(m_alert.get(), &AlertWindow::shown, this, [this] { m_pollTimer.stop(); });
+    connect(m_alert.get(), &AlertWindow::closed, this, [this] { m_pollTimer.start(); });
+    connect(m_alert.get(), &AlertWindow::messageClicked, this, [this] { alertMessageClick(); });
+
+    connect(m_trayMenu->Poslednnavdom1, &QAction::triggered, this,
+            [this] { Poslednnavdom1Click(); });
+    connect(m_trayMenu->Nastavenprogramu1, &QAction::triggered, this,
+            [this] { m_settings->Nastavenprogramu1Click(); });
+    connect(m_trayMenu->Konecsledovn1, &QAction::triggered, this, [this] { close(); });
+    const std::pair<QAction*, Selection> commands[] = {
+        {m_trayMenu->poslednden1, Selection::NewLastDay},
+        {m_trayMenu->posledntidny1, Selection::NewLast3Days},
+        {m_trayMenu->posledntden1, Selection::NewLastWeek},
+        {m_trayMenu->posledntden2, Selection::AllLastWeek},
+        {m_trayMenu->poslednmsc1, Selection::AllLastMonth},
+        {m_trayMenu->vechny1, Selection::All},
+    };
+    for (const auto& [action, selection] : commands)
+        connect(action, &QAction::triggered, this, [this, s = selection] { showOverview(int(s)); });
+}
+
+void MainWindow::createWindows()
+{
+    m_overview = std::make_unique<OverviewWindow>(
+        OverviewWindow::Env{m_connection, m_errors, *m_services.clock, *m_popup,
+                            [this](OverviewWindow& w) {
+                                return std::make_unique<DocumentOpener>(DocumentOpener::Env{
+                                    w.Zmysqldatabase2, w.ZMysqlQuery1, *w.RxDBGrid1, *m_popup,
+                                    m_paths.appDir, *m_services.messageBox, *m_services.shell,
+                                    *m_services.processes, *m_services.clock});
+                            },
+                            [this](const QVector<NoticeRow>& rows) { m_report->preview(rows); }});
+}
+
+void MainWindow::showOverview(int selection)
+{
+    m_errors.guard([this, selection] {
+        if (prepareOverview(Selection(selection), *m_overview, *m_settings, m_connection,
+                            *m_services.clock))
+            m_overview->exec();
+    });
+}
+
+void MainWindow::poslednden1Click()
+{
+    showOverview(int(Selection::NewLastDay));
+}
+void MainWindow::posledntidny1Click()
+{
+    showOverview(int(Selection::NewLast3Days));
+}
+void MainWindow::posledntden1Click()
+{
+    showOverview(int(Selection::NewLastWeek));
+}
+void MainWindow::posledntden2Click()
+{
+    showOverview(int(Selection::AllLastWeek));
+}
+void MainWindow::poslednmsc1Click()
+{
+    showOverview(int(Selection::AllLastMonth));
+}
+void MainWindow::vechny1Click()
+{
+    showOverview(int(Selection::All));
+}
+
+void MainWindow::Poslednnavdom1Click()
+{
+    if (!m_alert->isShowing() && m_poll->last().exists())
+        m_alert->showAlert();
+}
+
+void MainWindow::alertMessageClick()
+{
+    m_errors.guard([this] { m_document->show(m_poll->last().typ, m_poll->last().doklad); });
+}
+
+MainWindow::~MainWindow()
+{
+    m_pollTimer.stop();
+}
+
+void MainWindow::showMessage(const QString& text)
+{
+    m_services.messageBox->show(QStringLiteral("Vorna05"), text, MessageBox::Icon::Stop);
+}
+
+void MainWindow::requestEnd()
+{
+    m_endRequested = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
+}
+
+void MainWindow::FormCreate(const QStringList& arguments)
+{
+    // Anything a step raises skips the remaining steps and is shown; the
+    // program then stays in the tray without polling.
+    m_errors.guard([&] { startUp(arguments); });
+    // the remaining windows, whatever became of the steps above
+    m_popup = std::make_unique<NotePopup>(m_storage, m_errors);
+    m_report = std::make_unique<TForm4>(m_paths.appDir, *m_services.clock);
+    createWindows();
+}
+
+void MainWindow::startUp(const QStringList& arguments)
+{
+    m_poll->clearLast();
+    // built-in defaults
+    m_sqlPort = QStringLiteral("3306");
+    m_openPort.clear();
+    QString database = QStringLiteral("vorna");
+    m_connection.setUser(QStringLiteral("root"));
+    m_connection.setPassword(QStringLiteral("tureko"));
+
+    m_storage.setFileName(m_paths.settingsFile());
+    m_storage.setSection(QStringLiteral("LogOn"));
+    m_connection.setHostName(m_storage.readString(QStringLiteral("IP"), m_connection.HostName()));
+    m_connection.setPassword(
+        m_storage.readString(QStringLiteral("Password"), m_connection.Password()));
+    m_connection.setUser(m_storage.readString(QStringLiteral("User"), m_connection.User()));
+    m_sqlPort = m_storage.readString(QStringLiteral("SQLport"), m_sqlPort);
+    m_openPort = m_storage.readString(QStringLiteral("OPENport"), m_openPort);
+    database = m_storage.readString(QStringLiteral("Database"), database);
+    m_workstation = m_storage.readString(QStringLiteral("CisloPC"), QStringLiteral("00"));
+    m_storage.setSection({});
+    m_storage.setFileName({});
+
+    if (const auto named = databaseFromArguments(arguments))
+        database = *named;
+    m_connection.setDatabase(database);
+    m_connection.setPort(strToInt(m_sqlPort));
+
+    SettingsWindow& s = *m_settings;
+    s.setDealerText(m_storage.readString(QStringLiteral("suiSpinEdit1_Text"), QStringLiteral("0")));
+    s.setBranchText(m_storage.readString(QStringLiteral("suiSpinEdit2_Text"), QStringLiteral("0")));
+    s.setPcText(m_storage.readString(QStringLiteral("suiSpinEdit3_Text"), QStringLiteral("0")));
+    s.setSoundOn(m_storage.readString(QStringLiteral("suicheckbox1_checked"),
+                                      QStringLiteral("True")) == u"True");
+    s.setIntervalText(
+        m_storage.readString(QStringLiteral("suiSpinEdit4_Text"), QStringLiteral("60")));
+    m_pollTimer.setInterval(strToIntDef(s.intervalText(), 60) * 1000);
+
+    if (Aktualizaceprogr)
+        Aktualizaceprogr(*this);
+
+    const bool open =
+        OpenSession(m_connection, m_sqlPort, m_openPort, m_workstation, QStringLiteral("00"),
+                    QStringLiteral("Oznamky"), database,
+                    AuditIdentity::ofThisMachine(m_paths.programFile), *m_services.clock);
+    if (open) {
+        m_pollTimer.start();
+    } else {
+        showMessage(QStringLiteral("Chyba přístupu k SQL! Aplikace ukončena."));
+        requestEnd();
+        QCoreApplication::processEvents();
+    }
+}
+
+void MainWindow::close()
+{
+    m_pollTimer.stop();
+    m_alert->closeAlert();
+    m_errors.guard([this] { m_storage.writeBackFields(); });
+    m_settings->hide();
+    QCoreApplication::quit();
+}
+
+} // namespace oz

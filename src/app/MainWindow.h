@@ -1,0 +1,115 @@
+#pragma once
+
+#include "app/AppPaths.h"
+#include "app/Services.h"
+#include "app/WindowPlacementStorage.h"
+#include "db/DbConnection.h"
+#include "db/DbQuery.h"
+#include "overview/OverviewWindow.h"
+#include "platform/ErrorReporter.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace oz {
+
+class AlertWindow;
+class DocumentDisplay;
+class NotePopup;
+class OverviewWindow;
+class TForm4;
+class PollCycle;
+class SettingsWindow;
+class TrayIcon;
+class TrayMenu;
+
+// The hidden main window: owns the main connection and query, the settings
+// window with the watch settings, the tray icon and the poll timer, and runs
+// the start-up.
+class MainWindow : public QObject
+{
+    Q_OBJECT
+public:
+    MainWindow(AppPaths paths, Services services, QObject* parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up steps after the window is built; arguments exclude the
+    // program's own name.
+    void FormCreate(const QStringList& arguments);
+    // "Konec sledování": writes back the stored fields and ends the program.
+    void close();
+    // "Poslední na vědomí": the last alert again, as it was.
+    void Poslednnavdom1Click();
+    // A click on the alert's message: the announced document.
+    void alertMessageClick();
+    // The six overview commands.
+    void poslednden1Click();
+    void posledntidny1Click();
+    void posledntden1Click();
+    void posledntden2Click();
+    void poslednmsc1Click();
+    void vechny1Click();
+
+    // The end of the program was asked for during start-up; the message
+    // loop ends at its first turn.
+    bool endRequested() const { return m_endRequested; }
+
+    DbConnection& Zmysqldatabase2() { return m_connection; }
+    DbQuery& ZMysqlQuery1() { return m_query; }
+    QTimer& Timer1() { return m_pollTimer; }
+    SettingsWindow& settings() { return *m_settings; }
+    TrayIcon& tray() { return *m_tray; }
+    TrayMenu& trayMenu() { return *m_trayMenu; }
+    AlertWindow& alert() { return *m_alert; }
+    PollCycle& poll() { return *m_poll; }
+    // Whether the overview window is showing.
+    std::function<bool()> overviewVisible = [this] {
+        return m_overview && m_overview->isVisible();
+    };
+    OverviewWindow* TForm2() { return m_overview.get(); }
+    NotePopup* TForm3() { return m_popup.get(); }
+    WindowPlacementStorage& storage() { return m_storage; }
+    const ErrorReporter& errors() const { return m_errors; }
+    const AppPaths& paths() const { return m_paths; }
+
+    // Connection settings held beside the connection.
+    const QString& sqlPortText() const { return m_sqlPort; }
+    const QString& openPortText() const { return m_openPort; }
+    const QString& workstation() const { return m_workstation; }
+
+    // The update check at start; replaced by the update module.
+    std::function<void(MainWindow&)> Aktualizaceprogr;
+
+private:
+    void startUp(const QStringList& arguments);
+    void requestEnd();
+    void createWindows();
+    void showOverview(int selection);
+    void showMessage(const QString& text);
+
+    AppPaths m_paths;
+    Services m_services;
+    ErrorReporter m_errors;
+    WindowPlacementStorage m_storage;
+    DbConnection m_connection;
+    DbQuery m_query;
+    QTimer m_pollTimer;
+    std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<TrayMenu> m_trayMenu;
+    std::unique_ptr<SettingsWindow> m_settings;
+    std::unique_ptr<AlertWindow> m_alert;
+    std::unique_ptr<PollCycle> m_poll;
+    std::unique_ptr<DocumentDisplay> m_document;
+    std::unique_ptr<OverviewWindow> m_overview;
+    std::unique_ptr<NotePopup> m_popup;
+    std::unique_ptr<TForm4> m_report;
+    QString m_sqlPort;
+    QString m_openPort;
+    QString m_workstation;
+    bool m_endRequested = false;
+};
+
+} // namespace oz

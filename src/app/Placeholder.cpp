@@ -1,3 +1,0 @@
-namespace oz {
-void placeholder() {}
-} // namespace oz

@@ -1,0 +1,232 @@
+#include "app/SettingsWindow.h"
+
+#include "platform/ErrorReporter.h"
+#include "app/FieldRules.h"
+#include "app/NumberField.h"
+#include "app/SettingsBackground.h"
+#include "app/WindowPlacementStorage.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace oz {
+
+namespace {
+
+QFont pixelFont(const char* family, int px)
+{
+    QFont f(QString::fromLatin1(family));
+    f.setPixelSize(px);
+    return f;
+}
+
+} // namespace
+
+SettingsWindow::SettingsWindow(WindowPlacementStorage& storage, const ErrorReporter& errors)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_storage(storage), m_errors(errors),
+      m_background(settingsBackground())
+{
+    setObjectName(QStringLiteral("TForm1"));
+    setFixedSize(m_background.size());
+    setMask(m_background.createMaskFromColor(QColor(cutOutColour), Qt::MaskInColor));
+    buildControls();
+
+    m_storage.addStoredField({QStringLiteral("suiSpinEdit2_Text"), [this] { return branchText(); },
+                              [this](const QString& v) { setBranchText(v); }});
+    m_storage.addStoredField({QStringLiteral("suiSpinEdit4_Text"),
+                              [this] { return intervalText(); },
+                              [this](const QString& v) { setIntervalText(v); }});
+    m_storage.addStoredField(
+        {QStringLiteral("suiCheckBox1_Checked"),
+         [this] { return soundOn() ? QStringLiteral("True") : QStringLiteral("False"); },
+         [this](const QString& v) {
+             if (v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+                 setSoundOn(true);
+             else if (v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+                 setSoundOn(false);
+         }});
+    m_storage.addStoredField({QStringLiteral("suiSpinEdit3_Text"), [this] { return pcText(); },
+                              [this](const QString& v) { setPcText(v); }});
+}
+
+void SettingsWindow::buildControls()
+{
+    const QFont labelFont = pixelFont("Tahoma", 11);
+    const struct
+    {
+        const char* text;
+        int y;
+    } labels[] = {{"pro dealera", 30},
+                  {"pro skupinu", 50},
+                  {"pro číslo PC", 70},
+                  {"interval vteřin", 90},
+                  {"přehrát zvuk", 110}};
+    for (const auto& l : labels) {
+        auto* label = new QLabel(QString::fromUtf8(l.text), this);
+        label->setFont(labelFont);
+        label->setStyleSheet(QStringLiteral("color: #800000; background: transparent;"));
+        label->move(15, l.y);
+        label->adjustSize();
+    }
+    const QString fieldStyle =
+        QStringLiteral("QLineEdit { border: 1px solid #7B7B7B; background: white; padding: 0 2px; }");
+
+    suiSpinEdit1 = new QLineEdit(QStringLiteral("0"), this);
+    suiSpinEdit2 = new NumberField(0, -1, this); // no limits
+    suiSpinEdit3 = new QLineEdit(QStringLiteral("0"), this);
+    suiSpinEdit4 = new NumberField(60, 300, this);
+    suiSpinEdit2->setText(QStringLiteral("0"));
+    suiSpinEdit4->setText(QStringLiteral("60"));
+    suiSpinEdit1->setGeometry(135, 30, 60, 19);
+    suiSpinEdit2->setGeometry(135, 50, 60, 19);
+    suiSpinEdit3->setGeometry(135, 70, 60, 19);
+    suiSpinEdit4->setGeometry(135, 90, 60, 19);
+    for (QLineEdit* e : {suiSpinEdit1, suiSpinEdit2->lineEdit(), suiSpinEdit3,
+                         suiSpinEdit4->lineEdit()}) {
+        e->setFont(labelFont);
+        e->setStyleSheet(fieldStyle);
+    }
+    suiSpinEdit1->installEventFilter(this);
+    suiSpinEdit3->installEventFilter(this);
+
+    suiCheckBox1 = new QCheckBox(this);
+    suiCheckBox1->setGeometry(135, 110, 20, 19);
+    suiCheckBox1->setChecked(true);
+    suiCheckBox1->setStyleSheet(QStringLiteral("background: transparent;"));
+
+    const QFont buttonFont = pixelFont("MS Sans Serif", 11);
+    suiButton2 = new QPushButton(QStringLiteral("uložit"), this);
+    suiButton1 = new QPushButton(QStringLiteral("storno"), this);
+    suiButton2->setGeometry(15, 138, 80, 27);
+    suiButton1->setGeometry(115, 138, 80, 27);
+    for (QPushButton* b : {suiButton2, suiButton1}) {
+        b->setFont(buttonFont);
+        b->setStyleSheet(QStringLiteral(
+            "QPushButton { color: black; border: 1px solid #9B5E00; border-radius: 3px;"
+            " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #E6A202); }"
+            "QPushButton:hover { background: #FFC246; }"
+            "QPushButton:pressed { background: #E6A202; }"
+            "QPushButton:focus { border: 1px solid #800000; }"));
+    }
+    connect(suiButton2, &QPushButton::clicked, this, [this] { suiButton2Click(); });
+    connect(suiButton1, &QPushButton::clicked, this, [this] { suiButton1Click(); });
+
+    setTabOrder(suiButton2, suiButton1);
+    setTabOrder(suiButton1, suiSpinEdit4);
+    setTabOrder(suiSpinEdit4, suiSpinEdit3);
+    setTabOrder(suiSpinEdit3, suiSpinEdit2);
+    setTabOrder(suiSpinEdit2, suiSpinEdit1);
+    setTabOrder(suiSpinEdit1, suiCheckBox1);
+}
+
+QString SettingsWindow::dealerText() const { return suiSpinEdit1->text(); }
+QString SettingsWindow::branchText() const { return suiSpinEdit2->text(); }
+QString SettingsWindow::pcText() const { return suiSpinEdit3->text(); }
+bool SettingsWindow::soundOn() const { return suiCheckBox1->isChecked(); }
+QString SettingsWindow::intervalText() const { return suiSpinEdit4->text(); }
+void SettingsWindow::setDealerText(const QString& t) { suiSpinEdit1->setText(t); }
+void SettingsWindow::setBranchText(const QString& t) { suiSpinEdit2->setText(t); }
+void SettingsWindow::setPcText(const QString& t) { suiSpinEdit3->setText(t); }
+void SettingsWindow::setSoundOn(bool on) { suiCheckBox1->setChecked(on); }
+void SettingsWindow::setIntervalText(const QString& t) { suiSpinEdit4->setText(t); }
+
+void SettingsWindow::Nastavenprogramu1Click()
+{
+    m_snapshot = {dealerText(), branchText(), pcText(), intervalText(), soundOn()};
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void SettingsWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_errors.guard([this] { FormShow(); });
+}
+
+void SettingsWindow::FormShow()
+{
+    m_storage.restoreFields();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        move(area.x() + area.width() - width() - 10, area.y() + area.height() - height() - 10);
+    }
+}
+
+void SettingsWindow::suiButton2Click()
+{
+    m_errors.guard([this] {
+        m_storage.writeString(QStringLiteral("suiSpinEdit1_Text"), dealerText());
+        m_storage.writeString(QStringLiteral("suiSpinEdit2_Text"), branchText());
+        m_storage.writeString(QStringLiteral("suiSpinEdit3_Text"), pcText());
+        m_storage.writeString(QStringLiteral("suicheckbox1_checked"),
+                              soundOn() ? QStringLiteral("True") : QStringLiteral("False"));
+        QCoreApplication::processEvents();
+        hide();
+    });
+}
+
+void SettingsWindow::suiButton1Click()
+{
+    setDealerText(m_snapshot.dealer);
+    setBranchText(m_snapshot.branch);
+    setPcText(m_snapshot.pc);
+    setIntervalText(m_snapshot.interval);
+    setSoundOn(m_snapshot.sound);
+    hide();
+}
+
+void SettingsWindow::suiSpinEdit1Exit(QLineEdit* field)
+{
+    if (FieldRules::isNumberList(field->text()))
+        return;
+    field->setText(QStringLiteral("0"));
+    // Focus cannot be taken back while it is still leaving; do it right after.
+    QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut &&
+        (watched == suiSpinEdit1 || watched == suiSpinEdit3))
+        suiSpinEdit1Exit(static_cast<QLineEdit*>(watched));
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsWindow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_background);
+}
+
+void SettingsWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragging = true;
+        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+}
+
+void SettingsWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - m_dragOffset);
+    else
+        m_dragging = false;
+}
+
+} // namespace oz

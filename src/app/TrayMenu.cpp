@@ -1,0 +1,75 @@
+#include "app/TrayMenu.h"
+
+#include <QPainter>
+#include <QPaintEvent>
+
+namespace oz {
+
+namespace {
+
+const int kBarWidth = 26;
+
+const char* kMenuStyle = R"(
+QMenu { background: #DBDBDB; border: 1px solid #800000; padding: 0; }
+QMenu::item { height: 21px; padding: 0 22px 0 8px; margin-left: 26px; color: black;
+              background: transparent; border: 1px solid transparent; }
+QMenu::item:selected { background: #FFC246; border: 1px solid #FF8000; color: white; }
+QMenu::item:disabled { color: #848284; }
+QMenu::item:disabled:selected { background: transparent; border: 1px solid transparent; }
+QMenu::separator { height: 5px; margin-left: 26px; }
+QMenu::right-arrow { width: 8px; height: 8px; right: 6px; }
+)";
+
+} // namespace
+
+SkinnedMenu::SkinnedMenu(const QString& title, QWidget* parent) : QMenu(title, parent)
+{
+    setStyleSheet(QString::fromLatin1(kMenuStyle));
+}
+
+void SkinnedMenu::paintEvent(QPaintEvent* event)
+{
+    QMenu::paintEvent(event);
+    QPainter p(this);
+    p.fillRect(QRect(1, 1, kBarWidth, height() - 2), QColor(0xFF, 0x9E, 0x3E));
+    // separator lines across the item area
+    p.setPen(QColor(0x84, 0x82, 0x84));
+    for (QAction* a : actions()) {
+        if (!a->isSeparator())
+            continue;
+        const QRect r = actionGeometry(a);
+        const int y = r.center().y();
+        p.drawLine(kBarWidth + 4, y, width() - 4, y);
+    }
+}
+
+TrayMenu::TrayMenu()
+{
+    setObjectName(QStringLiteral("suiPopupMenu1"));
+    Poslednnavdom1 = addAction(QStringLiteral("Poslední na vědomí"));
+    prehledNovych = new SkinnedMenu(QStringLiteral("Přehled nových"), this);
+    poslednden1 = prehledNovych->addAction(QStringLiteral("za poslední den"));
+    posledntidny1 = prehledNovych->addAction(QStringLiteral("za poslední 3 dny"));
+    posledntden1 = prehledNovych->addAction(QStringLiteral("za poslední týden"));
+    addMenu(prehledNovych);
+    prehledVsech = new SkinnedMenu(QStringLiteral("Přehled všech"), this);
+    posledntden2 = prehledVsech->addAction(QStringLiteral("za poslední týden"));
+    poslednmsc1 = prehledVsech->addAction(QStringLiteral("za poslední měsíc"));
+    vechny1 = prehledVsech->addAction(QStringLiteral("všechny"));
+    addMenu(prehledVsech);
+    addSeparator();
+    Nastavenprogramu1 = addAction(QStringLiteral("Nastavení sledování"));
+    addSeparator();
+    Konecsledovn1 = addAction(QStringLiteral("Konec sledování"));
+    connect(this, &QMenu::aboutToShow, this, &TrayMenu::suiPopupMenu1Popup);
+}
+
+void TrayMenu::suiPopupMenu1Popup()
+{
+    const bool overview = overviewVisible && overviewVisible();
+    prehledNovych->menuAction()->setEnabled(!overview);
+    prehledVsech->menuAction()->setEnabled(!overview);
+    Poslednnavdom1->setEnabled(lastAnnouncedExists && lastAnnouncedExists());
+}
+
+} // namespace oz

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace oz {
+
+class Clock;
+class DbConnection;
+
+// What the audit row records about the workstation; gathered by the caller
+// so tests can give fixed values.
+struct AuditIdentity
+{
+    QString ipText;
+    QString userName;
+    QString computerName;
+    QDateTime programTime; // the program file's time
+    QString versionText;
+
+    // The identity of this machine and of the running program file.
+    static AuditIdentity ofThisMachine(const QString& programFile);
+};
+
+// Opens the server session for the watcher and records its start in the
+// audit table. Returns false when the database is reachable on the "open"
+// port (another installation holds it) or cannot be reached on the SQL port.
+// Port texts that are not whole numbers and errors while the start is
+// recorded are raised to the caller.
+bool OpenSession(DbConnection& connection, const QString& sqlPort, const QString& openPort,
+                 const QString& workstation, const QString& branch, const QString& module,
+                 const QString& database, const AuditIdentity& identity, const Clock& clock);
+
+} // namespace oz

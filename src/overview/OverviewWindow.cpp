@@ -1,0 +1,292 @@
+#include "overview/OverviewWindow.h"
+
+#include "app/TrayMenu.h"
+#include "db/DbError.h"
+#include "overview/DocumentOpener.h"
+#include "overview/NotePopup.h"
+#include "overview/NoticeGrid.h"
+#include "overview/NoticeModel.h"
+#include "platform/Clock.h"
+#include "platform/DateText.h"
+#include "platform/ErrorReporter.h"
+#include "report/NoticeReport.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace oz {
+
+namespace {
+const QString kMarker = QStringLiteral(" •"); // a blank and a bullet
+const QString kTimeFormat = QStringLiteral("dd.mm.yyyy hh:nn");
+} // namespace
+
+OverviewWindow::OverviewWindow(Env env) : m_env(std::move(env))
+{
+    setObjectName(QStringLiteral("TForm2"));
+    setWindowTitle(QStringLiteral("Doklady na vědomí"));
+    setModal(true);
+    setFixedSize(windowWidth, windowHeight);
+    ZMysqlQuery1.setObjectName(QStringLiteral("ZMysqlQuery1"));
+    ZMysqlQuery1.setConnection(&m_env.mainConnection);
+    buildControls();
+}
+
+OverviewWindow::~OverviewWindow() = default;
+
+void OverviewWindow::buildControls()
+{
+    setStyleSheet(QStringLiteral("QDialog { background: #804000; }"));
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("suiImagePanel1"));
+    panel->setGeometry(12, 10, 804, 722);
+    RxDBGrid1 = new NoticeGrid(ZMysqlQuery1, panel);
+    RxDBGrid1->setGeometry(0, 0, 804, 722 - 41);
+
+    auto* bar = new QWidget(panel);
+    bar->setObjectName(QStringLiteral("suiImagePanel2"));
+    bar->setGeometry(0, 722 - 41, 804, 41);
+    bar->setAutoFillBackground(true);
+    bar->setStyleSheet(QStringLiteral(
+        "QWidget#suiImagePanel2 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 #FFFFFF, stop:1 #E6A202); }"));
+
+    suiCheckBox1 = new QCheckBox(QStringLiteral(" zobrazovat kompletní obsah sloupce v okně"), bar);
+    suiCheckBox1->move(20, 12);
+    suiCheckBox1->adjustSize();
+
+    const auto button = [bar](const QString& text, const QRect& r, int points) {
+        auto* b = new QPushButton(text, bar);
+        b->setGeometry(r);
+        QFont f(QStringLiteral("Tahoma"));
+        f.setPointSize(points);
+        b->setFont(f);
+        b->setStyleSheet(QStringLiteral(
+            "QPushButton { color: black; border: 1px solid #9B5E00; border-radius: 3px;"
+            " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #E6A202); "
+            "}"
+            "QPushButton:hover { background: #FFC246; }"));
+        return b;
+    };
+    suiButton3 = button(QStringLiteral("zobrazit: příkaz/externí\nobjednávka/výkupní list"),
+                        QRect(410, 9, 139, 27), 7);
+    suiButton2 = button(QStringLiteral("zobrazit:\ndoklad na vědomí"), QRect(557, 9, 139, 27), 7);
+    suiButton1 = button(QStringLiteral("storno"), QRect(703, 9, 82, 27), 8);
+
+    suiPopupMenu1 = new SkinnedMenu(QString(), this);
+    Oznaitjakoshldnutou1 = suiPopupMenu1->addAction(QStringLiteral("Označit jako shlédnutou"));
+    Oznaitjakoneshldnutou1 = suiPopupMenu1->addAction(QStringLiteral("Označit jako neshlédnutou"));
+    suiPopupMenu1->addSeparator();
+    iskvybranchzznam1 = suiPopupMenu1->addAction(QStringLiteral("Tisk vybraných záznamů"));
+
+    const auto guarded = [this](void (OverviewWindow::*handler)()) {
+        return [this, handler] { m_env.errors.guard([this, handler] { (this->*handler)(); }); };
+    };
+    connect(suiButton1, &QPushButton::clicked, this, guarded(&OverviewWindow::suiButton1Click));
+    connect(suiButton2, &QPushButton::clicked, this, guarded(&OverviewWindow::suiButton2Click));
+    connect(suiButton3, &QPushButton::clicked, this, guarded(&OverviewWindow::suiButton3Click));
+    connect(RxDBGrid1, &NoticeGrid::rowDoubleClicked, this,
+            guarded(&OverviewWindow::suiButton2Click));
+    connect(Oznaitjakoshldnutou1, &QAction::triggered, this,
+            guarded(&OverviewWindow::Oznaitjakoshldnutou1Click));
+    connect(Oznaitjakoneshldnutou1, &QAction::triggered, this,
+            guarded(&OverviewWindow::Oznaitjakoneshldnutou1Click));
+    connect(iskvybranchzznam1, &QAction::triggered, this,
+            guarded(&OverviewWindow::iskvybranchzznam1Click));
+    connect(RxDBGrid1, &NoticeGrid::titleClicked, this, [this](int column) {
+        m_env.errors.guard([this, column] { RxDBGrid1TitleClick(column); });
+    });
+    connect(RxDBGrid1, &NoticeGrid::mouseReleased, this,
+            [this](Qt::MouseButton b, const QPoint& p) {
+                m_env.errors.guard([this, b, p] { RxDBGrid1MouseUp(b, p); });
+            });
+    connect(RxDBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        suiPopupMenu1->popup(RxDBGrid1->viewport()->mapToGlobal(p));
+    });
+    connect(suiCheckBox1, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on && m_env.popup.isShowing())
+            m_env.popup.closePopup();
+    });
+}
+
+void OverviewWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    try {
+        FormShow();
+    } catch (const std::exception& e) {
+        m_env.errors.show(e);
+        // nothing to list: do not leave an empty window standing
+        QTimer::singleShot(0, this, &QDialog::reject);
+    }
+}
+
+void OverviewWindow::FormShow()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.x() + area.width() - width() - 10,
+             area.y() + qMax(0, area.height() - height() - 10));
+    }
+    RxDBGrid1->setFocus();
+    Zmysqldatabase2.Connect();
+    ZMysqlQuery1.setSortedFields(QString());
+    ZMysqlQuery1.Open();
+    ZMysqlQuery1.Last();
+    RxDBGrid1->viewport()->update();
+    NoticeModel& model = RxDBGrid1->noticeModel();
+    for (int c = 0; c < model.columnCount(); ++c)
+        if (model.title(c).endsWith(kMarker))
+            removeMarker(c);
+    for (const char* name : {"odeslano", "avizovano", "vzatooznamky"})
+        ZMysqlQuery1.FieldByName(QString::fromLatin1(name)).setDisplayFormat(kTimeFormat);
+}
+
+void OverviewWindow::removeMarker(int column)
+{
+    NoticeModel& model = RxDBGrid1->noticeModel();
+    const QString t = model.title(column);
+    model.setTitle(column, t.left(t.size() - 2));
+}
+
+void OverviewWindow::suiButton1Click()
+{
+    if (m_env.popup.isShowing())
+        m_env.popup.closePopup();
+    accept();
+}
+
+void OverviewWindow::RxDBGrid1TitleClick(int column)
+{
+    NoticeModel& model = RxDBGrid1->noticeModel();
+    const QString field = model.fieldName(column);
+    if (ZMysqlQuery1.SortedFields() == field) {
+        ZMysqlQuery1.setSortedFields(QString());
+        removeMarker(column);
+        return;
+    }
+    for (int c = 0; c < model.columnCount(); ++c)
+        if (!ZMysqlQuery1.SortedFields().isEmpty() &&
+            model.fieldName(c) == ZMysqlQuery1.SortedFields())
+            removeMarker(c);
+    ZMysqlQuery1.setSortedFields(field);
+    model.setTitle(column, model.title(column) + kMarker);
+}
+
+void OverviewWindow::RxDBGrid1MouseUp(Qt::MouseButton button, const QPoint& gridPos)
+{
+    if (button == Qt::RightButton)
+        return;
+    const auto [column, row] = RxDBGrid1->cellAt(gridPos);
+    if (!suiCheckBox1->isChecked() && column != NoticeModel::noteColumn + 1)
+        return;
+    if (m_env.popup.closeTimerRunning())
+        m_env.popup.closePopup();
+    if (column < 1 || row < 0 || !ZMysqlQuery1.Active())
+        return;
+    const QString field = RxDBGrid1->noticeModel().fieldName(column - 1);
+    const QString text = ZMysqlQuery1.FieldByName(field).AsString();
+    const QPoint anchor(gridPos.x() + frameGeometry().left() + 10,
+                        gridPos.y() + frameGeometry().top() + 10);
+    m_env.popup.showText(text, anchor);
+}
+
+void OverviewWindow::mark(bool seen)
+{
+    const DbField* idField = ZMysqlQuery1.findField(QStringLiteral("id"));
+    if (!ZMysqlQuery1.Active() || !idField)
+        return;
+    const qint64 current = ZMysqlQuery1.FieldByName(QStringLiteral("id")).AsLargeInt();
+    QList<qint64> ids;
+    for (BookmarkId b : RxDBGrid1->selectedRows())
+        ids << ZMysqlQuery1.textAt(ZMysqlQuery1.positionOf(b), idField->index()).toLongLong();
+    for (qint64 id : ids) {
+        DbQuery q;
+        q.setConnection(ZMysqlQuery1.Connection());
+        if (seen)
+            q.SQL().add(QStringLiteral("update oznamky set vzatooznamky = \"%1\" where id = %2")
+                            .arg(timestampText(m_env.clock.now()))
+                            .arg(id));
+        else
+            q.SQL().add(
+                QStringLiteral("update oznamky set vzatooznamky = null where id = %1").arg(id));
+        q.Execute();
+    }
+    ZMysqlQuery1.Refresh();
+    // back on the notice the cursor was on, when it is still listed
+    const int idIndex = ZMysqlQuery1.FieldByName(QStringLiteral("id")).index();
+    for (int pos = 0; pos < ZMysqlQuery1.RecordCount(); ++pos)
+        if (ZMysqlQuery1.textAt(pos, idIndex).toLongLong() == current) {
+            ZMysqlQuery1.setRecNo(pos + 1);
+            break;
+        }
+}
+
+void OverviewWindow::Oznaitjakoshldnutou1Click()
+{
+    mark(true);
+}
+
+void OverviewWindow::Oznaitjakoneshldnutou1Click()
+{
+    mark(false);
+}
+
+void OverviewWindow::suiButton2Click()
+{
+    m_env.openerFactory(*this)->suiButton2Click();
+}
+
+void OverviewWindow::suiButton3Click()
+{
+    m_env.openerFactory(*this)->suiButton3Click();
+}
+
+QVector<NoticeRow> OverviewWindow::reportRows() const
+{
+    QVector<NoticeRow> rows;
+    if (!ZMysqlQuery1.Active())
+        return rows;
+    auto& q = const_cast<DbQuery&>(ZMysqlQuery1);
+    const auto index = [&q](const char* name) {
+        const DbField* f = q.findField(QString::fromLatin1(name));
+        return f ? f->index() : -1;
+    };
+    const int znazevm = index("znazevm"), doklad = index("doklad"), typ = index("ztypdokladu"),
+              odeslano = index("odeslano"), ico = index("ico"), firma = index("firma"),
+              poznamka = index("poznamka");
+    const auto text = [&q](int pos, int field) {
+        return field < 0 ? QString() : q.textAt(pos, field);
+    };
+    for (int pos = 0; pos < q.RecordCount(); ++pos) {
+        NoticeRow r;
+        r.znazevm = text(pos, znazevm);
+        r.doklad = text(pos, doklad);
+        r.ztypdokladu = text(pos, typ);
+        if (odeslano >= 0) {
+            const DbQuery::CellView c = q.cellAt(pos, odeslano);
+            if (const auto parts = c.isNull
+                                       ? std::nullopt
+                                       : Cell::parseParts(q.field(odeslano).kind(), c.data, c.size))
+                r.odeslano = QDateTime(parts->date(), parts->time());
+        }
+        r.ico = text(pos, ico);
+        r.firma = text(pos, firma);
+        r.poznamka = text(pos, poznamka);
+        r.selected = RxDBGrid1->isRowSelected(pos);
+        rows << r;
+    }
+    return rows;
+}
+
+void OverviewWindow::iskvybranchzznam1Click()
+{
+    if (m_env.printPreview)
+        m_env.printPreview(reportRows());
+}
+
+} // namespace oz

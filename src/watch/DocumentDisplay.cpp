@@ -1,0 +1,77 @@
+#include "watch/DocumentDisplay.h"
+
+#include "db/DbConnection.h"
+#include "db/DbQuery.h"
+#include "db/SqlText.h"
+#include "platform/Convert.h"
+#include "platform/Error.h"
+#include "platform/MessageBox.h"
+#include "platform/Shell.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace oz {
+
+QString typeNumber(const QString& typ)
+{
+    return QString::number(strToInt(typ.trimmed()));
+}
+
+DocumentDisplay::DocumentDisplay(DbConnection& connection, DbQuery& query, QString appDir,
+                                 MessageBox& box, Shell& shell)
+    : m_connection(connection), m_query(query), m_appDir(std::move(appDir)), m_box(box),
+      m_shell(shell)
+{
+}
+
+void DocumentDisplay::mainMessage(MessageBox& box, const QString& text)
+{
+    box.show(QStringLiteral("Vorna05"), text, MessageBox::Icon::Stop);
+}
+
+QString DocumentDisplay::documentFile() const
+{
+    return QDir::cleanPath(m_appDir + QStringLiteral("data/dok.pdf"));
+}
+
+void DocumentDisplay::show(const QString& typ, const QString& number)
+{
+    try {
+        m_connection.Connect();
+    } catch (const std::exception&) {
+        mainMessage(m_box, QStringLiteral("Chyba připojení k SQL!"));
+        return;
+    }
+    const QString notFound = QStringLiteral("Doklad ") + number + QStringLiteral(" nenalezen!");
+    m_query.Close();
+    m_query.SQL().clear();
+    m_query.SQL().add(QStringLiteral("select obsah, id from doklady where typ = ") +
+                      typeNumber(typ) + QStringLiteral(" and cislodokladu = ") +
+                      SqlText::quoted(number));
+    m_query.Open();
+    if (m_query.IsEmpty()) {
+        m_query.Close();
+        mainMessage(m_box, notFound);
+        return;
+    }
+    QDir().mkpath(m_appDir + QStringLiteral("data"));
+    const QString path = documentFile();
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw Error(QStringLiteral("Cannot create file \"%1\". %2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+        m_query.FieldByName(QStringLiteral("obsah")).SaveToStream(file);
+        m_query.Close();
+        m_connection.Disconnect();
+    }
+    QCoreApplication::processEvents();
+    if (QFile::exists(path))
+        m_shell.openFile(path);
+    else
+        mainMessage(m_box, notFound);
+}
+
+} // namespace oz

@@ -1,0 +1,386 @@
+// The alert window on the offscreen platform, with the pointer position
+// supplied by the test.
+#include "watch/AlertLook.h"
+#include "watch/AlertWindow.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+using namespace oz;
+using State = AlertWindow::State;
+
+namespace {
+
+const QString Header = QStringLiteral("Faktura přijatá: 240117 (+2!)");
+const QString Message = QStringLiteral("(05.03.2024 10:00:00, pc: 12, stř.: 3)\r"
+                                       "Autodíly Šťastný s.r.o., IČO: 12345678\rZáloha");
+
+// Generous bounds: the window's own times are 250 ms, 5000 ms and 500 ms.
+constexpr int UntilDisplayed = 3000;
+constexpr int UntilFadingOut = 9000;
+constexpr int UntilClosed = 10000;
+
+bool hasColor(const QImage& image, const QRect& rect, const QColor& color)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (image.pixelColor(x, y).rgb() == color.rgb())
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestAlertWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AlertWindow> alert;
+    QPoint pointer;
+    QList<State> states;
+    QList<int> levels;
+    QList<double> opacities;
+
+    QPoint outside() const { return QPoint(0, 0); }
+    QPoint inside() const { return alert->geometry().center(); }
+    QPoint messagePoint() const { return alert->messageLayout().area().topLeft() + QPoint(4, 5); }
+
+private slots:
+    void init()
+    {
+        pointer = outside();
+        states.clear();
+        levels.clear();
+        opacities.clear();
+        alert = std::make_unique<AlertWindow>();
+        alert->setPointerSource([this] { return pointer; });
+        alert->setHeaderText(Header);
+        alert->setMessageText(Message);
+        connect(alert.get(), &AlertWindow::stateChanged, this, [this](State s) { states << s; });
+        connect(alert.get(), &AlertWindow::opacityLevelChanged, this, [this](int level) {
+            levels << level;
+            opacities << alert->windowOpacity();
+        });
+    }
+
+    void cleanup() { alert.reset(); }
+
+    void sitsInTheCornerOfTheWorkArea_data()
+    {
+        QTest::addColumn<QRect>("workArea");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("taskbar at the bottom")
+            << QRect(0, 0, 1280, 994) << QRect(930, 894, 350, 100);
+        QTest::newRow("taskbar at the top") << QRect(0, 30, 1280, 994) << QRect(930, 924, 350, 100);
+        QTest::newRow("taskbar at the right")
+            << QRect(0, 0, 1220, 1024) << QRect(870, 924, 350, 100);
+        QTest::newRow("screen left of the primary")
+            << QRect(-1024, 0, 1024, 768) << QRect(-350, 668, 350, 100);
+    }
+
+    void sitsInTheCornerOfTheWorkArea()
+    {
+        QFETCH(QRect, workArea);
+        QFETCH(QRect, expected);
+        QCOMPARE(AlertLook::placement(workArea), expected);
+    }
+
+    void showsAsAToolWindowThatTakesNoFocus()
+    {
+        QVERIFY(alert->showAlert());
+        QVERIFY(alert->isShowing());
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(alert->geometry().size(), QSize(350, 100));
+        QCOMPARE(alert->geometry().bottomRight(), area.bottomRight());
+        const Qt::WindowFlags flags = alert->windowFlags();
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+        QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+        QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+        QVERIFY(alert->testAttribute(Qt::WA_ShowWithoutActivating));
+        QCOMPARE(alert->toolTip(), QStringLiteral("Nový doklad na vědomí!!"));
+    }
+
+    void runsOutByItself_data()
+    {
+        QTest::addColumn<bool>("fading");
+        QTest::addColumn<QList<double>>("fadeIn");
+        QTest::addColumn<QList<double>>("fadeOut");
+        const QList<int> in = {25, 51, 76, 102, 127, 153, 178, 204, 255};
+        const QList<int> out = {230, 204, 179, 153, 128, 102, 77, 51, 26, 0};
+        QList<double> inOpacity, outOpacity, solidIn(in.size(), 1.0), solidOut(out.size(), 1.0);
+        for (int l : in)
+            inOpacity << l / 255.0;
+        for (int l : out)
+            outOpacity << l / 255.0;
+        QTest::newRow("translucent windows") << true << inOpacity << outOpacity;
+        QTest::newRow("no translucency") << false << solidIn << solidOut;
+    }
+
+    void runsOutByItself()
+    {
+        QFETCH(bool, fading);
+        QFETCH(QList<double>, fadeIn);
+        QFETCH(QList<double>, fadeOut);
+        alert->setFadingEnabled(fading);
+        QSignalSpy closed(alert.get(), &AlertWindow::closed);
+        alert->showAlert();
+        QCOMPARE(alert->state(), State::FadingIn);
+        QCOMPARE(alert->windowOpacity(), fading ? 0.0 : 1.0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Displaying, UntilDisplayed);
+        QCOMPARE(levels, (QList<int>{25, 51, 76, 102, 127, 153, 178, 204, 255}));
+        QCOMPARE(opacities, fadeIn);
+        QCOMPARE(alert->opacityStep(), 10);
+        // The display time is 5 s; well inside it nothing has changed.
+        QTest::qWait(1500);
+        QCOMPARE(alert->state(), State::Displaying);
+        QVERIFY(alert->isShowing());
+
+        levels.clear();
+        opacities.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, UntilClosed);
+        QVERIFY(!alert->isShowing());
+        QCOMPARE(states, (QList<State>{State::FadingIn, State::Displaying, State::Idle,
+                                       State::FadingOut, State::Hidden}));
+        QCOMPARE(levels, (QList<int>{230, 204, 179, 153, 128, 102, 77, 51, 26, 0}));
+        QCOMPARE(opacities, fadeOut);
+    }
+
+    void pointerRestingKeepsItUntilItLeaves()
+    {
+        QSignalSpy closed(alert.get(), &AlertWindow::closed);
+        alert->showAlert();
+        pointer = inside();
+        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Idle, UntilFadingOut);
+        QTest::qWait(1200);
+        QCOMPARE(alert->state(), State::Idle);
+        QCOMPARE(alert->opacityLevel(), 255);
+        QCOMPARE(closed.count(), 0);
+
+        QVERIFY(!states.contains(State::FadingOut));
+
+        pointer = outside();
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 2000);
+    }
+
+    void pointerEnteringDuringFadeOutRestoresIt()
+    {
+        QSignalSpy closed(alert.get(), &AlertWindow::closed);
+        alert->showAlert();
+        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::FadingOut, UntilFadingOut);
+        pointer = inside();
+        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Idle, 1000);
+        QCOMPARE(alert->opacityLevel(), 255);
+        QCOMPARE(alert->windowOpacity(), 1.0);
+        QTest::qWait(1200);
+        QCOMPARE(alert->state(), State::Idle);
+        QVERIFY(alert->isShowing());
+
+        pointer = outside();
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 2000);
+        QCOMPARE(alert->opacityLevel(), 0);
+    }
+
+    void closeButtonClosesAtOnce()
+    {
+        QSignalSpy closed(alert.get(), &AlertWindow::closed);
+        alert->showAlert();
+        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Displaying, UntilDisplayed);
+        QTest::mouseClick(alert.get(), Qt::LeftButton, {}, AlertLook::closeButtonRect().center());
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!alert->isShowing());
+        QCOMPARE(alert->state(), State::Hidden);
+        QVERIFY(!states.contains(State::FadingOut));
+        // The texts stay for "show again".
+        QCOMPARE(alert->headerText(), Header);
+        QCOMPARE(alert->messageText(), Message);
+    }
+
+    void showingAgainClosesFirst()
+    {
+        QStringList events;
+        connect(alert.get(), &AlertWindow::shown, this, [&] { events << "shown"; });
+        connect(alert.get(), &AlertWindow::closed, this, [&] { events << "closed"; });
+        alert->showAlert();
+        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Displaying, UntilDisplayed);
+        QVERIFY(alert->showAlert());
+        QCOMPARE(events, (QStringList{"shown", "closed", "shown"}));
+        QVERIFY(alert->isShowing());
+        QCOMPARE(alert->state(), State::FadingIn);
+        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Displaying, UntilDisplayed);
+    }
+
+    void onlyTheMessageTextIsClickable_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<Qt::CursorShape>("cursor");
+        QTest::newRow("message text") << "message" << 1 << Qt::PointingHandCursor;
+        QTest::newRow("last line") << "last line" << 1 << Qt::PointingHandCursor;
+        QTest::newRow("header") << "header" << 0 << Qt::ArrowCursor;
+        QTest::newRow("icon place") << "icon" << 0 << Qt::ArrowCursor;
+        QTest::newRow("body below the text") << "below" << 0 << Qt::ArrowCursor;
+        QTest::newRow("beside a short line") << "beside" << 0 << Qt::ArrowCursor;
+    }
+
+    void onlyTheMessageTextIsClickable()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, clicks);
+        QFETCH(Qt::CursorShape, cursor);
+        QSignalSpy clicked(alert.get(), &AlertWindow::messageClicked);
+        alert->showAlert();
+        const AlertMessageLayout& layout = alert->messageLayout();
+        QCOMPARE(layout.lineCount(), 3);
+        const QRect last = layout.lineRect(2);
+        const QMap<QString, QPoint> points = {
+            {"message", messagePoint()},
+            {"last line", last.center()},
+            {"header", QPoint(60, 18)},
+            {"icon", QPoint(20, 25)},
+            {"below", QPoint(last.left() + 2, last.bottom() + 4)},
+            {"beside", QPoint(last.right() + 20, last.center().y())},
+        };
+        const QPoint at = points.value(where);
+        QVERIFY(at.y() < 99);
+        pointer = alert->mapToGlobal(at);
+        QTest::mouseMove(alert.get(), at);
+        QCOMPARE(alert->cursor().shape(), cursor);
+        QTest::mouseClick(alert.get(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicked.count(), clicks);
+        QVERIFY(alert->isShowing());
+    }
+
+    void messageLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("exact");
+        QTest::newRow("two carriage returns") << QStringLiteral("a\rb\rc") << 3 << true;
+        QTest::newRow("carriage return and line feed") << QStringLiteral("a\r\nb") << 2 << true;
+        QTest::newRow("empty line kept") << QStringLiteral("a\r\rc") << 3 << true;
+        QTest::newRow("long text wraps") << QStringLiteral("slovo ").repeated(30) << 3 << false;
+    }
+
+    void messageLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        QFETCH(bool, exact);
+        alert->setMessageText(text);
+        const int count = alert->messageLayout().lineCount();
+        QVERIFY2(exact ? count == lines : count >= lines, qPrintable(QString::number(count)));
+        QCOMPARE(alert->messageText(), text);
+    }
+
+    void fadeOutWaitsForTheClickHandler()
+    {
+        QSignalSpy closed(alert.get(), &AlertWindow::closed);
+        QList<State> during;
+        connect(alert.get(), &AlertWindow::messageClicked, this, [&] {
+            // Like a modal box: the pointer goes elsewhere and the handler
+            // outlasts the display time and a whole fade-out.
+            pointer = outside();
+            QTest::qWait(6500);
+            during = states;
+            QCOMPARE(alert->state(), State::Idle);
+            QCOMPARE(alert->opacityLevel(), 255);
+            QVERIFY(alert->isShowing());
+        });
+        alert->showAlert();
+        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Displaying, UntilDisplayed);
+        pointer = alert->mapToGlobal(messagePoint());
+        QTest::mouseClick(alert.get(), Qt::LeftButton, {}, messagePoint());
+        QVERIFY(!during.isEmpty());
+        QVERIFY(!during.contains(State::FadingOut));
+        // Handler done, pointer away: it goes at once.
+        QCOMPARE(alert->state(), State::FadingOut);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 2000);
+    }
+
+    void fadeOutWaitsForTheDropDownMenu()
+    {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Poslední na vědomí"));
+        int opened = 0;
+        QList<State> during;
+        connect(&menu, &QMenu::aboutToShow, this, [&] {
+            ++opened;
+            QTimer::singleShot(6500, &menu, [&] {
+                during = states;
+                QCOMPARE(alert->state(), State::Idle);
+                pointer = outside();
+                menu.close();
+            });
+        });
+        alert->setDropDownMenu(&menu);
+        QSignalSpy closed(alert.get(), &AlertWindow::closed);
+        alert->showAlert();
+        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Displaying, UntilDisplayed);
+        const QPoint button = AlertLook::dropDownButtonRect().center();
+        pointer = alert->mapToGlobal(button);
+        QTest::mouseClick(alert.get(), Qt::LeftButton, {}, button);
+        QCOMPARE(opened, 1);
+        QVERIFY(!during.isEmpty());
+        QVERIFY(!during.contains(State::FadingOut));
+        QCOMPARE(alert->state(), State::FadingOut);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 2000);
+    }
+
+    void paintsCaptionBodyAndFrame_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QColor>("color");
+        const QColor frame(0x80, 0x80, 0x80), orange(0xE6, 0xA2, 0x02);
+        QTest::newRow("frame top") << QPoint(100, 0) << frame;
+        QTest::newRow("frame left") << QPoint(0, 50) << frame;
+        QTest::newRow("frame right") << QPoint(349, 50) << frame;
+        QTest::newRow("frame bottom") << QPoint(100, 99) << frame;
+        QTest::newRow("caption last row") << QPoint(20, 7) << orange;
+        QTest::newRow("gap row") << QPoint(20, 8)
+                                 << QApplication::palette().color(QPalette::Button);
+        QTest::newRow("body first row") << QPoint(20, 9) << orange;
+        QTest::newRow("body last row") << QPoint(20, 98) << QColor(Qt::white);
+    }
+
+    void paintsCaptionBodyAndFrame()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(QColor, color);
+        const QImage image = alert->grab().toImage();
+        QCOMPARE(image.size(), QSize(350, 100));
+        QCOMPARE(image.pixelColor(at).rgb(), color.rgb());
+    }
+
+    void hoverShowsTheLinkAndTheButtonFrame()
+    {
+        alert->showAlert();
+        const QRect message = alert->messageLayout().area();
+        const QRect header(45, 13, 250, 14);
+        const QColor navy(0x00, 0x00, 0x80), maroon(0x80, 0x00, 0x00);
+
+        QImage plain = alert->grab().toImage();
+        QVERIFY(hasColor(plain, header, maroon));
+        QVERIFY(!hasColor(plain, message, navy));
+
+        QTest::mouseMove(alert.get(), messagePoint());
+        QImage link = alert->grab().toImage();
+        QVERIFY(hasColor(link, message, navy));
+
+        const QRect close = AlertLook::closeButtonRect();
+        QTest::mouseMove(alert.get(), close.center());
+        QImage button = alert->grab().toImage();
+        QVERIFY(!hasColor(button, message, navy));
+        QCOMPARE(button.pixelColor(close.topLeft()).rgb(), QColor(0x00, 0x33, 0x66).rgb());
+        QCOMPARE(button.pixelColor(close.topLeft() + QPoint(2, 1)).rgb(),
+                 QColor(0xB5, 0xBE, 0xD6).rgb());
+    }
+};
+
+QTEST_MAIN(TestAlertWindow)
+#include "tst_alertwindow.moc"

@@ -1,0 +1,131 @@
+// Fetching the announced document into data/dok.pdf and handing it to the
+// viewer, from the alert's message click.
+#include "Recorders.h"
+#include "TempAppDir.h"
+#include "TestDb.h"
+#include "db/DbConnection.h"
+#include "db/DbQuery.h"
+#include "watch/DocumentDisplay.h"
+
+#include <QtTest>
+
+using namespace oz;
+using namespace oz::test;
+
+class TestDocumentDisplay : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDb> db;
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDb>(QStringLiteral("document"));
+        const QByteArray pdf("%PDF-1.4\n\0binary\xff\n%%EOF\n", 25);
+        db->addDocument(23, QStringLiteral("1071990001"), &pdf);
+        db->addDocument(23, QStringLiteral("EMPTY"), nullptr);
+        const QByteArray second("second");
+        db->addDocument(23, QStringLiteral("1071990001"), &second); // a duplicate: first wins
+        db->addDocument(5, QStringLiteral("a\"b"), &second);
+    }
+
+    void show_data()
+    {
+        QTest::addColumn<QString>("typ");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QByteArray>("file");  // expected content; null: no file written
+        QTest::addColumn<QString>("message"); // expected message; empty: none
+        QTest::newRow("found") << "23" << "1071990001"
+                               << QByteArray("%PDF-1.4\n\0binary\xff\n%%EOF\n", 25) << "";
+        QTest::newRow("no content") << "23" << "EMPTY" << QByteArray("") << "";
+        QTest::newRow("other type") << "5" << "1071990001" << QByteArray()
+                                    << "Doklad 1071990001 nenalezen!";
+        QTest::newRow("quote in the number") << "5" << "a\"b" << QByteArray("second") << "";
+    }
+    void show()
+    {
+        QFETCH(QString, typ);
+        QFETCH(QString, number);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        TempAppDir app;
+        RecordingMessageBox box;
+        RecordingShell shell;
+        DbConnection c;
+        db->configure(c);
+        DbQuery q;
+        q.setConnection(&c);
+        DocumentDisplay display(c, q, app.appDir(), box, shell);
+        display.show(typ, number);
+        const QString path = app.appDir() + QStringLiteral("data/dok.pdf");
+        if (file.isNull()) {
+            QVERIFY(!QFile::exists(path));
+            QVERIFY(shell.opened.isEmpty());
+        } else {
+            QCOMPARE(TempAppDir::readBytes(path), file);
+            QCOMPARE(shell.opened, QStringList{path});
+        }
+        QCOMPARE(box.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        if (!message.isEmpty())
+            QCOMPARE(box.shown[0].caption, QStringLiteral("Vorna05"));
+        if (!file.isNull())
+            QVERIFY(!c.Connected()); // a fetch ends the session
+        QVERIFY(!q.Active());
+    }
+
+    void secondFetchOverwrites()
+    {
+        TempAppDir app;
+        RecordingMessageBox box;
+        RecordingShell shell;
+        DbConnection c;
+        db->configure(c);
+        DbQuery q;
+        q.setConnection(&c);
+        DocumentDisplay display(c, q, app.appDir(), box, shell);
+        QDir().mkpath(app.appDir() + QStringLiteral("data"));
+        TempAppDir::writeCp1250(display.documentFile(), QString(500, u'x'));
+        display.show(QStringLiteral("23"), QStringLiteral("EMPTY"));
+        QCOMPARE(TempAppDir::readBytes(display.documentFile()), QByteArray(""));
+        display.show(QStringLiteral("23"), QStringLiteral("EMPTY"));
+        QCOMPARE(shell.opened.size(), 2);
+    }
+
+    void unreachableServer()
+    {
+        TempAppDir app;
+        RecordingMessageBox box;
+        RecordingShell shell;
+        DbConnection c;
+        db->configure(c);
+        c.setPort(1);
+        DbQuery q;
+        q.setConnection(&c);
+        DocumentDisplay(c, q, app.appDir(), box, shell).show("23", "1071990001");
+        QCOMPARE(box.texts(), QStringList{QStringLiteral("Chyba připojení k SQL!")});
+        QVERIFY(shell.opened.isEmpty());
+    }
+
+    void fileCannotBeWritten()
+    {
+        TempAppDir app;
+        RecordingMessageBox box;
+        RecordingShell shell;
+        DbConnection c;
+        db->configure(c);
+        DbQuery q;
+        q.setConnection(&c);
+        DocumentDisplay display(c, q, app.appDir(), box, shell);
+        QDir().mkpath(display.documentFile()); // a folder where the file should go
+        try {
+            display.show("23", "1071990001");
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QVERIFY2(e.text().startsWith(QStringLiteral("Cannot create file")), qPrintable(e.text()));
+        }
+        QVERIFY(shell.opened.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocumentDisplay)
+#include "tst_documentdisplay.moc"

@@ -1,0 +1,298 @@
+// The poll cycle against the real server: what it selects, announces and
+// stamps, and how it carries on after errors and outages.
+#include "Recorders.h"
+#include "TcpProxy.h"
+#include "TempAppDir.h"
+#include "TestDb.h"
+#include "app/MainWindow.h"
+#include "app/SettingsWindow.h"
+#include "app/TrayIcon.h"
+#include "watch/AlertWindow.h"
+#include "watch/NotificationSound.h"
+#include "watch/PollCycle.h"
+#include "watch/WatchFilter.h"
+
+#include <QtTest>
+
+using namespace oz;
+using namespace oz::test;
+
+class TestPollCycle : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TcpProxy> proxy;
+    std::unique_ptr<TempAppDir> app;
+    RecordingMessageBox box;
+    RecordingShell shell;
+    RecordingProcesses processes;
+    RecordingSound speaker;
+    MockClock clock;
+    std::unique_ptr<MainWindow> w;
+
+    TestDb::Notice notice(const QString& doklad, const QString& pc = QStringLiteral("12"))
+    {
+        TestDb::Notice n;
+        n.doklad = doklad;
+        n.propc = pc;
+        return n;
+    }
+    QString stamp(int id)
+    {
+        return db->scalar(
+            QStringLiteral("select ifnull(avizovano, 'NULL') from oznamky where id = %1").arg(id));
+    }
+    void setFields(const QString& d, const QString& b, const QString& p, bool sound = true)
+    {
+        w->settings().setDealerText(d);
+        w->settings().setBranchText(b);
+        w->settings().setPcText(p);
+        w->settings().setSoundOn(sound);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDb>(QStringLiteral("poll"));
+        proxy = std::make_unique<TcpProxy>(quint16(TestDb::port()));
+        QVERIFY(proxy->start());
+    }
+
+    void init()
+    {
+        db->exec(QStringLiteral("DELETE FROM oznamky"));
+        app = std::make_unique<TempAppDir>();
+        QVERIFY(QDir::setCurrent(app->root()));
+        TempAppDir::writeCp1250(
+            app->settingsFile(),
+            QStringLiteral(
+                "[LogOn]\r\nIP=127.0.0.1\r\nSQLport=%1\r\nUser=oz\r\nPassword=ozheslo\r\n"
+                "Database=%2\r\n")
+                .arg(proxy->port())
+                .arg(db->name()));
+        box.shown.clear();
+        speaker.played.clear();
+        w = std::make_unique<MainWindow>(AppPaths::forProgram(app->programFile()),
+                                         Services{&box, &shell, &processes, &speaker, &clock});
+        w->Zmysqldatabase2().setSQLHourGlass(false);
+        w->FormCreate({});
+        QVERIFY(w->Timer1().isActive());
+        w->Timer1().stop(); // the test drives the cycles
+        w->Zmysqldatabase2().Disconnect();
+    }
+
+    void cleanup()
+    {
+        w.reset();
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    void filter_data()
+    {
+        QTest::addColumn<QString>("dealers");
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<QString>("pcs");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("branch") << "0"
+                                << "12"
+                                << "0"
+                                << "((prostredisko = 12))";
+        QTest::newRow("pc") << "0"
+                            << "0"
+                            << "12"
+                            << "((propc in (\"12\")))";
+        QTest::newRow("dealers and pcs") << "5,7"
+                                         << "0"
+                                         << "12,14"
+                                         << "((prodealer in (5,7)) or (propc in (\"12\",\"14\")))";
+        QTest::newRow("all three")
+            << "5"
+            << "3"
+            << "1"
+            << "((prodealer in (5)) or (prostredisko = 3) or (propc in (\"1\")))";
+        QTest::newRow("empty dealer list") << ""
+                                           << "0"
+                                           << "0"
+                                           << "((prodealer in ()))";
+        QTest::newRow("final comma") << "5,7,"
+                                     << "0"
+                                     << "0"
+                                     << "((prodealer in (5,7,)))";
+        QTest::newRow("quote in a pc") << "0"
+                                       << "0"
+                                       << "1\"2"
+                                       << "((propc in (\"1\\\"2\")))";
+        QTest::newRow("no number") << "5) or (1=1"
+                                   << "0"
+                                   << "0"
+                                   << "'5) or (1=1' is not a valid integer value";
+        QTest::newRow("branch no number") << "0"
+                                          << "x"
+                                          << "0"
+                                          << "'x' is not a valid integer value";
+    }
+    void filter()
+    {
+        QFETCH(QString, dealers);
+        QFETCH(QString, branch);
+        QFETCH(QString, pcs);
+        QFETCH(QString, expected);
+        QString got;
+        try {
+            got = watchFilter(dealers, branch, pcs);
+        } catch (const Error& e) {
+            got = e.text();
+        }
+        QCOMPARE(got, expected);
+    }
+
+    void announcesOne()
+    {
+        TestDb::Notice n = notice(QStringLiteral("1071990001"));
+        n.poznamka = QStringLiteral("Volat po 14. hodině");
+        const int id = db->addNotice(n);
+        db->addNotice(notice(QStringLiteral("999"), QStringLiteral("13"))); // not ours
+        setFields("0", "0", "12");
+        const int before = proxy->connections();
+        w->poll().Timer1Timer();
+        QCOMPARE(proxy->connections(), before + 1);
+        QVERIFY(box.shown.isEmpty());
+        QVERIFY(w->alert().isShowing());
+        QCOMPARE(w->alert().headerText(), QStringLiteral("Příkaz: 1071990001"));
+        QCOMPARE(w->alert().messageText(),
+                 QStringLiteral("(5.3.2024 9:15:00, pc: 07, stř.: 12)\rŠkoda Žďár s.r.o., IČO: "
+                                "12345678\rVolat po 14. hodině"));
+        QCOMPARE(w->tray().toolTip(), QStringLiteral("Vorna05 - na vědomí - dokladů: 1"));
+        QVERIFY(w->tray().blinking());
+        QCOMPARE(speaker.played.size(), 1);
+        QCOMPARE(speaker.played[0], notificationSound());
+        QCOMPARE(w->poll().last().doklad, QStringLiteral("1071990001"));
+        QCOMPARE(w->poll().last().typ, QStringLiteral("23"));
+        QCOMPARE(stamp(id), QStringLiteral("2024-03-05 10:00:00"));
+        QCOMPARE(TempAppDir::readBytes(QStringLiteral("dotaz.txt")),
+                 QStringLiteral("update oznamky set avizovano = \"2024-03-05 10:00:00\" where "
+                                "avizovano is null\r\nand\r\n((propc in (\"12\")))\r\n"
+                                "and id in (%1)\r\n")
+                     .arg(id)
+                     .toLatin1());
+        QVERIFY(!w->Zmysqldatabase2().Connected());
+        QVERIFY(!w->Timer1().isActive()); // the alert holds it
+        w->alert().closeAlert();
+        QVERIFY(w->Timer1().isActive());
+
+        // The next cycle finds nothing new: the icon stops blinking.
+        w->poll().Timer1Timer();
+        QVERIFY(!w->alert().isShowing());
+        QVERIFY(!w->tray().blinking());
+        QCOMPARE(w->tray().toolTip(), QStringLiteral("Vorna05 - na vědomí"));
+        QVERIFY(w->Timer1().isActive());
+    }
+
+    void announcesThreeWithoutSound()
+    {
+        for (const char* d : {"A1", "A2", "A3"})
+            db->addNotice(notice(QString::fromLatin1(d)));
+        setFields("0", "0", "12", false);
+        w->poll().Timer1Timer();
+        QVERIFY(w->alert().headerText().endsWith(QStringLiteral(" (+2!)")));
+        QCOMPARE(w->tray().toolTip(), QStringLiteral("Vorna05 - na vědomí - dokladů: 3"));
+        QVERIFY(speaker.played.isEmpty());
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from oznamky where avizovano is null")),
+                 QStringLiteral("0"));
+        w->alert().closeAlert();
+    }
+
+    void lateNoticeWaitsForTheNextCycle()
+    {
+        db->addNotice(notice(QStringLiteral("FIRST")));
+        setFields("0", "0", "12");
+        int late = 0;
+        // While the alert comes up, between the select and the stamp, a new
+        // notice arrives.
+        auto c = connect(&w->alert(), &AlertWindow::shown, this,
+                         [&] { late = db->addNotice(notice(QStringLiteral("LATE"))); });
+        w->poll().Timer1Timer();
+        disconnect(c);
+        QVERIFY(late > 0);
+        QCOMPARE(stamp(late), QStringLiteral("NULL"));
+        w->alert().closeAlert();
+        clock.advance(60);
+        w->poll().Timer1Timer();
+        QCOMPARE(w->alert().headerText(), QStringLiteral("Příkaz: LATE"));
+        QCOMPARE(stamp(late), QStringLiteral("2024-03-05 10:01:00"));
+        w->alert().closeAlert();
+        clock.advance(-60);
+    }
+
+    void statementErrorKeepsPolling()
+    {
+        setFields("", "0", "0"); // "(prodealer in ())" is refused by the server
+        bool timerDuringBox = true;
+        box.onShow = [&] { timerDuringBox = w->Timer1().isActive(); };
+        w->poll().Timer1Timer();
+        box.onShow = nullptr;
+        QCOMPARE(box.shown.size(), 1);
+        QCOMPARE(box.shown[0].caption, QStringLiteral("oznamky"));
+        QVERIFY2(box.shown[0].text.startsWith(QStringLiteral("SQL Error: ")),
+                 qPrintable(box.shown[0].text));
+        QVERIFY(!timerDuringBox);
+        QVERIFY(w->Timer1().isActive());
+        QVERIFY(!w->Zmysqldatabase2().Connected());
+
+        // fixed by the user: the next cycle works
+        db->addNotice(notice(QStringLiteral("B1")));
+        setFields("0", "0", "12");
+        w->poll().Timer1Timer();
+        QVERIFY(w->alert().isShowing());
+        w->alert().closeAlert();
+    }
+
+    void serverAwayAndBack()
+    {
+        setFields("0", "0", "12");
+        proxy->stop();
+        w->poll().Timer1Timer();
+        QVERIFY(box.shown.isEmpty()); // silent
+        QVERIFY(w->Timer1().isActive());
+        QVERIFY(proxy->start());
+        db->addNotice(notice(QStringLiteral("BACK")));
+        w->poll().Timer1Timer();
+        QVERIFY(box.shown.isEmpty());
+        QCOMPARE(w->alert().headerText(), QStringLiteral("Příkaz: BACK"));
+        w->alert().closeAlert();
+    }
+
+    void earlyReturns_data()
+    {
+        QTest::addColumn<int>("why");
+        QTest::newRow("overview visible") << 0;
+        QTest::newRow("alert showing") << 1;
+        QTest::newRow("no address set") << 2;
+    }
+    void earlyReturns()
+    {
+        QFETCH(int, why);
+        db->addNotice(notice(QStringLiteral("WAIT")));
+        setFields("0", "0", why == 2 ? "0" : "12");
+        if (why == 0)
+            w->overviewVisible = [] { return true; };
+        if (why == 1) {
+            w->alert().setHeaderText(QStringLiteral("x"));
+            w->alert().showAlert();
+        }
+        w->tray().setToolTip(QStringLiteral("unchanged"));
+        w->Timer1().start();
+        const int before = proxy->connections();
+        w->poll().Timer1Timer();
+        QCOMPARE(proxy->connections(), before);
+        QVERIFY(w->Timer1().isActive());
+        QCOMPARE(w->tray().toolTip(), QStringLiteral("unchanged"));
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from oznamky where avizovano is null")),
+                 QStringLiteral("1"));
+        w->alert().closeAlert();
+    }
+};
+
+QTEST_MAIN(TestPollCycle)
+#include "tst_pollcycle.moc"
