@@ -4,6 +4,7 @@
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
 #include "app/TrayMenu.h"
+#include "app/UpdateCheck.h"
 #include "db/OpenSession.h"
 #include "overview/DocumentOpener.h"
 #include "overview/NotePopup.h"
@@ -27,6 +28,7 @@ MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
       m_storage(m_paths.programIni(), QStringLiteral("TForm1"))
 {
     setObjectName(QStringLiteral("TForm1"));
+    Aktualizaceprogr = [](MainWindow& w) { oz::Aktualizaceprogr(w); };
     // The tray icon goes in while the window is built, before anything else.
     m_tray = std::make_unique<TrayIcon>();
     m_storage.addReadOnlyFile(m_paths.settingsFile());
@@ -220,6 +222,12 @@ void MainWindow::startUp(const QStringList& arguments)
         requestEnd();
         QCoreApplication::processEvents();
     }
+}
+
+void MainWindow::hideWindows()
+{
+    m_settings->hide();
+    m_alert->closeAlert();
 }
 
 void MainWindow::close()

@@ -56,6 +56,11 @@ public:
     // The end of the program was asked for during start-up; the message
     // loop ends at its first turn.
     bool endRequested() const { return m_endRequested; }
+    // Asks the program to end at the first turn of the message loop.
+    void requestEnd();
+    // Hides every window of the program (the end is near).
+    void hideWindows();
+    const Services& services() const { return m_services; }
 
     DbConnection& Zmysqldatabase2() { return m_connection; }
     DbQuery& ZMysqlQuery1() { return m_query; }
@@ -85,7 +90,6 @@ public:
 
 private:
     void startUp(const QStringList& arguments);
-    void requestEnd();
     void createWindows();
     void showOverview(int selection);
     void showMessage(const QString& text);

@@ -81,5 +81,4 @@ bool NumberField::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-
 } // namespace oz

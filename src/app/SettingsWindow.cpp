@@ -1,10 +1,10 @@
 #include "app/SettingsWindow.h"
 
-#include "platform/ErrorReporter.h"
 #include "app/FieldRules.h"
 #include "app/NumberField.h"
 #include "app/SettingsBackground.h"
 #include "app/WindowPlacementStorage.h"
+#include "platform/ErrorReporter.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -76,8 +76,8 @@ void SettingsWindow::buildControls()
         label->move(15, l.y);
         label->adjustSize();
     }
-    const QString fieldStyle =
-        QStringLiteral("QLineEdit { border: 1px solid #7B7B7B; background: white; padding: 0 2px; }");
+    const QString fieldStyle = QStringLiteral(
+        "QLineEdit { border: 1px solid #7B7B7B; background: white; padding: 0 2px; }");
 
     suiSpinEdit1 = new QLineEdit(QStringLiteral("0"), this);
     suiSpinEdit2 = new NumberField(0, -1, this); // no limits
@@ -89,8 +89,8 @@ void SettingsWindow::buildControls()
     suiSpinEdit2->setGeometry(135, 50, 60, 19);
     suiSpinEdit3->setGeometry(135, 70, 60, 19);
     suiSpinEdit4->setGeometry(135, 90, 60, 19);
-    for (QLineEdit* e : {suiSpinEdit1, suiSpinEdit2->lineEdit(), suiSpinEdit3,
-                         suiSpinEdit4->lineEdit()}) {
+    for (QLineEdit* e :
+         {suiSpinEdit1, suiSpinEdit2->lineEdit(), suiSpinEdit3, suiSpinEdit4->lineEdit()}) {
         e->setFont(labelFont);
         e->setStyleSheet(fieldStyle);
     }
@@ -111,7 +111,8 @@ void SettingsWindow::buildControls()
         b->setFont(buttonFont);
         b->setStyleSheet(QStringLiteral(
             "QPushButton { color: black; border: 1px solid #9B5E00; border-radius: 3px;"
-            " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #E6A202); }"
+            " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #E6A202); "
+            "}"
             "QPushButton:hover { background: #FFC246; }"
             "QPushButton:pressed { background: #E6A202; }"
             "QPushButton:focus { border: 1px solid #800000; }"));
@@ -127,16 +128,46 @@ void SettingsWindow::buildControls()
     setTabOrder(suiSpinEdit1, suiCheckBox1);
 }
 
-QString SettingsWindow::dealerText() const { return suiSpinEdit1->text(); }
-QString SettingsWindow::branchText() const { return suiSpinEdit2->text(); }
-QString SettingsWindow::pcText() const { return suiSpinEdit3->text(); }
-bool SettingsWindow::soundOn() const { return suiCheckBox1->isChecked(); }
-QString SettingsWindow::intervalText() const { return suiSpinEdit4->text(); }
-void SettingsWindow::setDealerText(const QString& t) { suiSpinEdit1->setText(t); }
-void SettingsWindow::setBranchText(const QString& t) { suiSpinEdit2->setText(t); }
-void SettingsWindow::setPcText(const QString& t) { suiSpinEdit3->setText(t); }
-void SettingsWindow::setSoundOn(bool on) { suiCheckBox1->setChecked(on); }
-void SettingsWindow::setIntervalText(const QString& t) { suiSpinEdit4->setText(t); }
+QString SettingsWindow::dealerText() const
+{
+    return suiSpinEdit1->text();
+}
+QString SettingsWindow::branchText() const
+{
+    return suiSpinEdit2->text();
+}
+QString SettingsWindow::pcText() const
+{
+    return suiSpinEdit3->text();
+}
+bool SettingsWindow::soundOn() const
+{
+    return suiCheckBox1->isChecked();
+}
+QString SettingsWindow::intervalText() const
+{
+    return suiSpinEdit4->text();
+}
+void SettingsWindow::setDealerText(const QString& t)
+{
+    suiSpinEdit1->setText(t);
+}
+void SettingsWindow::setBranchText(const QString& t)
+{
+    suiSpinEdit2->setText(t);
+}
+void SettingsWindow::setPcText(const QString& t)
+{
+    suiSpinEdit3->setText(t);
+}
+void SettingsWindow::setSoundOn(bool on)
+{
+    suiCheckBox1->setChecked(on);
+}
+void SettingsWindow::setIntervalText(const QString& t)
+{
+    suiSpinEdit4->setText(t);
+}
 
 void SettingsWindow::Nastavenprogramu1Click()
 {
@@ -201,8 +232,7 @@ void SettingsWindow::suiSpinEdit1Exit(QLineEdit* field)
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut &&
-        (watched == suiSpinEdit1 || watched == suiSpinEdit3))
+    if (event->type() == QEvent::FocusOut && (watched == suiSpinEdit1 || watched == suiSpinEdit3))
         suiSpinEdit1Exit(static_cast<QLineEdit*>(watched));
     return QWidget::eventFilter(watched, event);
 }

@@ -1,7 +1,7 @@
 #include "app/TrayMenu.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 namespace oz {
 

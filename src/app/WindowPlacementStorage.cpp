@@ -9,8 +9,7 @@ namespace oz {
 
 WindowPlacementStorage::WindowPlacementStorage(QString programIni, QString ownerSection)
     : m_programIni(std::move(programIni)), m_ownerSection(std::move(ownerSection))
-{
-}
+{}
 
 QString WindowPlacementStorage::currentFile() const
 {

@@ -1,6 +1,7 @@
 #include "platform/Processes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -28,8 +29,13 @@ bool SystemProcesses::startDetached(const QString& bareName, const QStringList& 
 {
     for (const QString& dir : searchDirs) {
         const QFileInfo candidate(QDir(dir), bareName);
-        if (candidate.isFile())
-            return QProcess::startDetached(candidate.absoluteFilePath(), {}, QDir::currentPath());
+        if (!candidate.isFile())
+            continue;
+        // A program that came by file transfer has no execute permission yet.
+        QFile file(candidate.absoluteFilePath());
+        if (!candidate.isExecutable())
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+        return QProcess::startDetached(candidate.absoluteFilePath(), {}, QDir::currentPath());
     }
     return false;
 }

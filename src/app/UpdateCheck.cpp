@@ -1,0 +1,108 @@
+#include "app/UpdateCheck.h"
+
+#include "app/MainWindow.h"
+#include "platform/Clock.h"
+#include "platform/DateText.h"
+#include "platform/Error.h"
+#include "platform/MessageBox.h"
+#include "platform/Processes.h"
+#include "update/Novaver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#ifndef OZ_UPDATE_HOST
+#define OZ_UPDATE_HOST ""
+#endif
+
+namespace oz {
+
+namespace {
+
+// Appends one line to the update log, keeping every earlier line.
+void appendUpdateLog(const QString& path, const QString& line)
+{
+    QStringList lines;
+    QFile in(path);
+    if (in.open(QIODevice::ReadOnly)) {
+        QStringDecoder decode("windows-1250");
+        QString text = decode(in.readAll());
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        lines = text.split(u'\n');
+        if (!lines.isEmpty() && lines.back().isEmpty())
+            lines.removeLast();
+        in.close();
+    }
+    lines << line;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2")
+                        .arg(QDir::toNativeSeparators(path), out.errorString()));
+    QStringEncoder encode("windows-1250");
+    out.write(encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+}
+
+} // namespace
+
+void Aktualizaceprogr(MainWindow& window)
+{
+    QCoreApplication::processEvents();
+    QChar outcome = u'N';
+
+    WindowPlacementStorage& storage = window.storage();
+    const AppPaths& paths = window.paths();
+    storage.setFileName({});
+    storage.setSection(QStringLiteral("LogOn"));
+    QString host = storage.readString(QStringLiteral("FTP"), QStringLiteral(OZ_UPDATE_HOST));
+    QString user = storage.readString(QStringLiteral("FTPuser"), QString());
+    QString password = storage.readString(QStringLiteral("FTPpassword"), QString());
+    QString port = storage.readString(QStringLiteral("FTPport"), QStringLiteral("21"));
+    QString passive = storage.readString(QStringLiteral("FTPpassive"), QStringLiteral("True"));
+    // the suite's shared settings win over the program's own file
+    storage.setFileName(paths.settingsFile());
+    host = storage.readString(QStringLiteral("FTP"), host);
+    user = storage.readString(QStringLiteral("FTPuser"), user);
+    password = storage.readString(QStringLiteral("FTPpassword"), password);
+    port = storage.readString(QStringLiteral("FTPport"), port);
+    passive = storage.readString(QStringLiteral("FTPpassive"), passive);
+    storage.setSection({});
+    storage.setFileName({});
+
+    DownloadNewVersion(host, port, user, password, QStringLiteral("lorkan/vorna05"),
+                       QStringLiteral("setupozk.ver"), QStringLiteral("setupozk.exe"),
+                       passive == u"True", QString(), QString(), QString(), false, QString(),
+                       QString(), QString(), outcome, {paths.appDir, paths.programFile});
+    if (outcome != u'A')
+        return;
+
+    QDir().mkpath(paths.file(QStringLiteral("../updlog")));
+    const QDateTime now = window.services().clock->now();
+    const FormatSettings& formats = FormatSettings::process();
+    appendUpdateLog(paths.file(QStringLiteral("../updlog/oznamky.log")),
+                    formatDateTime(formats.shortDateFormat, now) + u' ' +
+                        formatDateTime(formats.longTimeFormat, now) +
+                        QStringLiteral(" - NOVÁ VERZE programu"));
+    window.services().messageBox->show(
+        QStringLiteral("Vorna05"),
+        QStringLiteral("Nyní bude aktualizován program Oznamky.\nNutný restart programu!"),
+        MessageBox::Icon::Stop);
+    QCoreApplication::processEvents();
+    // The installer by its bare name: the program's own directory first,
+    // then the working directory the download went to.
+    if (!window.services().processes->startDetached(QStringLiteral("setupozk.exe"),
+                                                    {paths.appDir, QDir::currentPath() + u'/'})) {
+        // Ending now would fetch the same build at every start and the
+        // watcher would never run: say so and let the start-up go on.
+        window.errors().showText(
+            QStringLiteral("Instalační program \"setupozk.exe\" nelze spustit"));
+        return;
+    }
+    window.requestEnd();
+    QCoreApplication::processEvents();
+    window.hideWindows();
+}
+
+} // namespace oz
