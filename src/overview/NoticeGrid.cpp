@@ -17,16 +17,30 @@ void NoticeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
     const auto* view = qobject_cast<const QAbstractItemView*>(opt.widget);
-    if (view && view->hasFocus() && view->currentIndex().row() == index.row())
-        opt.state |= QStyle::State_Selected;
+    const bool highlighted =
+        (opt.state & QStyle::State_Selected) ||
+        (view && view->hasFocus() && view->currentIndex().row() == index.row());
+    QColor ground, text;
     if (index.data(NoticeModel::HasNoteRole).toBool()) {
         // a note shows in red whether the row is highlighted or not
-        opt.state &= ~QStyle::State_Selected;
-        painter->fillRect(opt.rect, NoticeModel::noteGround);
-        opt.backgroundBrush = Qt::NoBrush;
-        opt.palette.setColor(QPalette::Text, NoticeModel::noteText);
+        ground = NoticeModel::noteGround;
+        text = NoticeModel::noteText;
+    } else if (highlighted) {
+        ground = opt.palette.color(QPalette::Active, QPalette::Highlight);
+        text = opt.palette.color(QPalette::Active, QPalette::HighlightedText);
+    } else {
+        ground = index.data(Qt::BackgroundRole).value<QColor>();
+        text = index.data(Qt::ForegroundRole).value<QColor>();
     }
-    QStyledItemDelegate::paint(painter, opt, index);
+    painter->save();
+    painter->fillRect(opt.rect, ground);
+    // Cells are narrow: the text starts 2 pixels in and is cut at the
+    // cell's edge rather than shortened with an ellipsis.
+    painter->setClipRect(opt.rect);
+    painter->setFont(opt.font);
+    painter->setPen(text);
+    painter->drawText(opt.rect.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, opt.text);
+    painter->restore();
 }
 
 NoticeGrid::NoticeGrid(DbQuery& query, QWidget* parent)
@@ -49,6 +63,7 @@ NoticeGrid::NoticeGrid(DbQuery& query, QWidget* parent)
         "QTableView { background: #9B5E00; color: white; gridline-color: #5A3700; }"
         "QHeaderView::section { background: #804000; color: #FFFF00; border: 0;"
         " border-right: 1px solid #5A3700; border-bottom: 1px solid #5A3700; padding: 0 2px; }"
+        "QHeaderView { background: #804000; }"
         "QTableCornerButton::section { background: #804000; border: 0; }"));
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
@@ -210,6 +225,17 @@ bool NoticeGrid::eventFilter(QObject* watched, QEvent* event)
             emit mouseReleased(me->button(), w->mapTo(this, me->position().toPoint()));
     }
     return QTableView::eventFilter(watched, event);
+}
+
+void NoticeGrid::mousePressEvent(QMouseEvent* event)
+{
+    // The right button opens the context menu for the rows already
+    // selected; it neither selects nor moves the cursor.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
 }
 
 void NoticeGrid::focusInEvent(QFocusEvent* event)

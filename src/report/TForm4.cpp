@@ -20,6 +20,7 @@ void TForm4::preview(const QVector<NoticeRow>& rows)
     NoticeReport::setUpPage(printer);
     printer.setCopyCount(1);
     QPrintPreviewDialog dialog(&printer, m_parent);
+    dialog.setWindowTitle(QStringLiteral("Náhled tisku"));
     dialog.setWindowState(Qt::WindowMaximized);
 
     // Qt's signal delivery must not be unwound by an exception.

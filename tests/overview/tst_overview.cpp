@@ -271,8 +271,7 @@ private slots:
         QCoreApplication::processEvents();
         const QImage shot = grid().viewport()->grab().toImage();
         const QRect note = grid().visualRect(model().index(1, 8));
-        QCOMPARE(QColor(shot.pixel(note.center().x() + 25, note.center().y())),
-                 NoticeModel::noteGround);
+        QCOMPARE(QColor(shot.pixel(note.right() - 2, note.center().y())), NoticeModel::noteGround);
         const QRect plain = grid().visualRect(model().index(3, 1));
         QCOMPARE(QColor(shot.pixel(plain.left() + 2, plain.center().y())), NoticeModel::evenRow);
     }
