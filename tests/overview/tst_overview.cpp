@@ -315,6 +315,10 @@ private slots:
         QCOMPARE(selectedDoklady(), (QStringList{"A", "B", "F"}));
         clickRow(4, Qt::ControlModifier);
         QCOMPARE(selectedDoklady(), (QStringList{"A", "B"}));
+        // the right button opens the menu for these rows; it selects nothing
+        QTest::mouseClick(grid().viewport(), Qt::RightButton, {},
+                          grid().visualRect(model().index(2, 2)).center());
+        QCOMPARE(selectedDoklady(), (QStringList{"A", "B"}));
         QCOMPARE(w->ZMysqlQuery1.FieldByName("doklad").AsString(), QStringLiteral("F"));
         clickRow(2);
         QTest::keyClick(&grid(), Qt::Key_Down, Qt::ShiftModifier);
