@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Convert.h"
 #include "platform/MessageBox.h"
+#include "platform/Taskbar.h"
 
 #include <QCoreApplication>
 
@@ -31,6 +32,7 @@ MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
     m_query.SQL().add(QStringLiteral("select * from skarta"));
 
     m_alert = std::make_unique<AlertWindow>();
+    Taskbar::keepOff(m_alert.get());
     m_trayMenu = std::make_unique<TrayMenu>();
     m_trayMenu->overviewVisible = [this] { return overviewVisible(); };
     m_trayMenu->lastAnnouncedExists = [this] { return m_poll->last().exists(); };

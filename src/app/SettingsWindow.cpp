@@ -1,10 +1,12 @@
 #include "app/SettingsWindow.h"
 
-#include "platform/ErrorReporter.h"
 #include "app/FieldRules.h"
 #include "app/NumberField.h"
 #include "app/SettingsBackground.h"
 #include "app/WindowPlacementStorage.h"
+#include "platform/ErrorReporter.h"
+#include "platform/Fonts.h"
+#include "platform/Taskbar.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -31,10 +33,12 @@ QFont pixelFont(const char* family, int px)
 } // namespace
 
 SettingsWindow::SettingsWindow(WindowPlacementStorage& storage, const ErrorReporter& errors)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_storage(storage), m_errors(errors),
-      m_background(settingsBackground())
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_storage(storage), m_errors(errors)
 {
     setObjectName(QStringLiteral("TForm1"));
+    Fonts::ensureWindowsFonts();
+    Taskbar::keepOff(this);
+    m_background = settingsBackground();
     setFixedSize(m_background.size());
     setMask(m_background.createMaskFromColor(QColor(cutOutColour), Qt::MaskInColor));
     buildControls();
@@ -76,67 +80,101 @@ void SettingsWindow::buildControls()
         label->move(15, l.y);
         label->adjustSize();
     }
-    const QString fieldStyle =
-        QStringLiteral("QLineEdit { border: 1px solid #7B7B7B; background: white; padding: 0 2px; }");
-
-    suiSpinEdit1 = new QLineEdit(QStringLiteral("0"), this);
-    suiSpinEdit2 = new NumberField(0, -1, this); // no limits
-    suiSpinEdit3 = new QLineEdit(QStringLiteral("0"), this);
+    // Created in the tab order: "uložit", "storno", interval, PC list,
+    // branch, dealer list, sound.
+    const QFont buttonFont = pixelFont("MS Sans Serif", 11);
+    suiButton2 = new QPushButton(QStringLiteral("uložit"), this);
+    suiButton1 = new QPushButton(QStringLiteral("storno"), this);
     suiSpinEdit4 = new NumberField(60, 300, this);
+    suiSpinEdit3 = new QLineEdit(QStringLiteral("0"), this);
+    suiSpinEdit2 = new NumberField(0, -1, this); // no limits
+    suiSpinEdit1 = new QLineEdit(QStringLiteral("0"), this);
+    suiCheckBox1 = new QCheckBox(this);
+
+    suiButton2->setObjectName(QStringLiteral("suiButton2"));
+    suiButton1->setObjectName(QStringLiteral("suiButton1"));
+    suiSpinEdit4->setObjectName(QStringLiteral("suiSpinEdit4"));
+    suiSpinEdit3->setObjectName(QStringLiteral("suiSpinEdit3"));
+    suiSpinEdit2->setObjectName(QStringLiteral("suiSpinEdit2"));
+    suiSpinEdit1->setObjectName(QStringLiteral("suiSpinEdit1"));
+    suiCheckBox1->setObjectName(QStringLiteral("suiCheckBox1"));
+
+    const QString fieldStyle = QStringLiteral(
+        "QLineEdit { border: 1px solid #7B7B7B; background: white; padding: 0 2px; }");
     suiSpinEdit2->setText(QStringLiteral("0"));
     suiSpinEdit4->setText(QStringLiteral("60"));
     suiSpinEdit1->setGeometry(135, 30, 60, 19);
     suiSpinEdit2->setGeometry(135, 50, 60, 19);
     suiSpinEdit3->setGeometry(135, 70, 60, 19);
     suiSpinEdit4->setGeometry(135, 90, 60, 19);
-    for (QLineEdit* e : {suiSpinEdit1, suiSpinEdit2->lineEdit(), suiSpinEdit3,
-                         suiSpinEdit4->lineEdit()}) {
+    for (QLineEdit* e :
+         {suiSpinEdit1, suiSpinEdit2->lineEdit(), suiSpinEdit3, suiSpinEdit4->lineEdit()}) {
         e->setFont(labelFont);
         e->setStyleSheet(fieldStyle);
     }
     suiSpinEdit1->installEventFilter(this);
     suiSpinEdit3->installEventFilter(this);
 
-    suiCheckBox1 = new QCheckBox(this);
     suiCheckBox1->setGeometry(135, 110, 20, 19);
     suiCheckBox1->setChecked(true);
     suiCheckBox1->setStyleSheet(QStringLiteral("background: transparent;"));
 
-    const QFont buttonFont = pixelFont("MS Sans Serif", 11);
-    suiButton2 = new QPushButton(QStringLiteral("uložit"), this);
-    suiButton1 = new QPushButton(QStringLiteral("storno"), this);
     suiButton2->setGeometry(15, 138, 80, 27);
     suiButton1->setGeometry(115, 138, 80, 27);
     for (QPushButton* b : {suiButton2, suiButton1}) {
         b->setFont(buttonFont);
         b->setStyleSheet(QStringLiteral(
             "QPushButton { color: black; border: 1px solid #9B5E00; border-radius: 3px;"
-            " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #E6A202); }"
+            " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #E6A202); "
+            "}"
             "QPushButton:hover { background: #FFC246; }"
             "QPushButton:pressed { background: #E6A202; }"
             "QPushButton:focus { border: 1px solid #800000; }"));
     }
     connect(suiButton2, &QPushButton::clicked, this, [this] { suiButton2Click(); });
     connect(suiButton1, &QPushButton::clicked, this, [this] { suiButton1Click(); });
-
-    setTabOrder(suiButton2, suiButton1);
-    setTabOrder(suiButton1, suiSpinEdit4);
-    setTabOrder(suiSpinEdit4, suiSpinEdit3);
-    setTabOrder(suiSpinEdit3, suiSpinEdit2);
-    setTabOrder(suiSpinEdit2, suiSpinEdit1);
-    setTabOrder(suiSpinEdit1, suiCheckBox1);
 }
 
-QString SettingsWindow::dealerText() const { return suiSpinEdit1->text(); }
-QString SettingsWindow::branchText() const { return suiSpinEdit2->text(); }
-QString SettingsWindow::pcText() const { return suiSpinEdit3->text(); }
-bool SettingsWindow::soundOn() const { return suiCheckBox1->isChecked(); }
-QString SettingsWindow::intervalText() const { return suiSpinEdit4->text(); }
-void SettingsWindow::setDealerText(const QString& t) { suiSpinEdit1->setText(t); }
-void SettingsWindow::setBranchText(const QString& t) { suiSpinEdit2->setText(t); }
-void SettingsWindow::setPcText(const QString& t) { suiSpinEdit3->setText(t); }
-void SettingsWindow::setSoundOn(bool on) { suiCheckBox1->setChecked(on); }
-void SettingsWindow::setIntervalText(const QString& t) { suiSpinEdit4->setText(t); }
+QString SettingsWindow::dealerText() const
+{
+    return suiSpinEdit1->text();
+}
+QString SettingsWindow::branchText() const
+{
+    return suiSpinEdit2->text();
+}
+QString SettingsWindow::pcText() const
+{
+    return suiSpinEdit3->text();
+}
+bool SettingsWindow::soundOn() const
+{
+    return suiCheckBox1->isChecked();
+}
+QString SettingsWindow::intervalText() const
+{
+    return suiSpinEdit4->text();
+}
+void SettingsWindow::setDealerText(const QString& t)
+{
+    suiSpinEdit1->setText(t);
+}
+void SettingsWindow::setBranchText(const QString& t)
+{
+    suiSpinEdit2->setText(t);
+}
+void SettingsWindow::setPcText(const QString& t)
+{
+    suiSpinEdit3->setText(t);
+}
+void SettingsWindow::setSoundOn(bool on)
+{
+    suiCheckBox1->setChecked(on);
+}
+void SettingsWindow::setIntervalText(const QString& t)
+{
+    suiSpinEdit4->setText(t);
+}
 
 void SettingsWindow::Nastavenprogramu1Click()
 {
@@ -146,6 +184,9 @@ void SettingsWindow::Nastavenprogramu1Click()
         activateWindow();
         return;
     }
+    // The first time in, the first control of the tab order has the focus.
+    if (!focusWidget())
+        suiButton2->setFocus(Qt::OtherFocusReason);
     show();
     raise();
     activateWindow();
@@ -154,7 +195,19 @@ void SettingsWindow::Nastavenprogramu1Click()
 void SettingsWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_errors.guard([this] { FormShow(); });
+    // Only when it is made visible, not when the desktop maps it again.
+    if (!event->spontaneous())
+        m_errors.guard([this] { FormShow(); });
+}
+
+void SettingsWindow::closeEvent(QCloseEvent* event)
+{
+    // Left only with "uložit" or "storno"; a close asked for by the desktop
+    // (a window manager's close key) would leave the snapshot half applied.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 void SettingsWindow::FormShow()
@@ -201,8 +254,8 @@ void SettingsWindow::suiSpinEdit1Exit(QLineEdit* field)
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut &&
-        (watched == suiSpinEdit1 || watched == suiSpinEdit3))
+    if (event->type() == QEvent::FocusOut && (watched == suiSpinEdit1 || watched == suiSpinEdit3) &&
+        FieldRules::leavesField(static_cast<QFocusEvent*>(event)->reason()))
         suiSpinEdit1Exit(static_cast<QLineEdit*>(watched));
     return QWidget::eventFilter(watched, event);
 }
@@ -226,6 +279,12 @@ void SettingsWindow::mouseMoveEvent(QMouseEvent* event)
     if (m_dragging && (event->buttons() & Qt::LeftButton))
         move(event->globalPosition().toPoint() - m_dragOffset);
     else
+        m_dragging = false;
+}
+
+void SettingsWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
         m_dragging = false;
 }
 
