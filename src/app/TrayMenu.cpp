@@ -1,7 +1,7 @@
 #include "app/TrayMenu.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 namespace oz {
 
@@ -9,9 +9,10 @@ namespace {
 
 const int kBarWidth = 26;
 
+// An item's height here is inside its one-pixel frame: 19 + 2 = 21.
 const char* kMenuStyle = R"(
 QMenu { background: #DBDBDB; border: 1px solid #800000; padding: 0; }
-QMenu::item { height: 21px; padding: 0 22px 0 8px; margin-left: 26px; color: black;
+QMenu::item { height: 19px; padding: 0 22px 0 8px; margin-left: 26px; color: black;
               background: transparent; border: 1px solid transparent; }
 QMenu::item:selected { background: #FFC246; border: 1px solid #FF8000; color: white; }
 QMenu::item:disabled { color: #848284; }
