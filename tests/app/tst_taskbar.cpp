@@ -43,6 +43,20 @@ class TestTaskbar : public QObject
                s.contains(QLatin1String("_NET_WM_STATE_SKIP_PAGER"));
     }
 
+    // A window manager erases the states of a window it withdraws and takes
+    // them up again when it maps it; a re-shown window's states may flicker
+    // for a moment. Wait until they hold.
+    static bool staysOffTaskbar(const QWidget& window)
+    {
+        const QDeadlineTimer deadline(10000);
+        for (int inARow = 0; !deadline.hasExpired(); QTest::qWait(100)) {
+            inARow = offTaskbar(window) ? inARow + 1 : 0;
+            if (inARow == 3)
+                return true;
+        }
+        return false;
+    }
+
 private slots:
     void init()
     {
@@ -57,7 +71,7 @@ private slots:
         for (int showing = 0; showing < 3; ++showing) {
             s.Nastavenprogramu1Click();
             QVERIFY(QTest::qWaitForWindowExposed(&s));
-            QTRY_VERIFY2(offTaskbar(s), qPrintable(states(s)));
+            QVERIFY2(staysOffTaskbar(s), qPrintable(states(s)));
             s.suiButton1Click();
             QTRY_VERIFY(!states(s).contains(QLatin1String("SKIP"))); // withdrawn
         }
@@ -69,16 +83,13 @@ private slots:
         a.setHeaderText(QStringLiteral("Příkaz: 1071990001"));
         a.showAlert();
         QVERIFY(QTest::qWaitForWindowExposed(&a));
-        QTRY_VERIFY2(offTaskbar(a), qPrintable(states(a)));
+        QVERIFY2(staysOffTaskbar(a), qPrintable(states(a)));
         QVERIFY(states(a).contains(QLatin1String("_NET_WM_STATE_ABOVE")));
         // shown again at once: closed, withdrawn and mapped anew
         for (int again = 0; again < 3; ++again) {
             a.showAlert();
             QVERIFY(QTest::qWaitForWindowExposed(&a));
-            QTRY_VERIFY2(offTaskbar(a), qPrintable(states(a)));
-            // and it stays so once the window manager has caught up
-            QTest::qWait(300);
-            QVERIFY2(offTaskbar(a), qPrintable(states(a)));
+            QVERIFY2(staysOffTaskbar(a), qPrintable(states(a)));
         }
         a.closeAlert();
     }
