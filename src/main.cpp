@@ -2,7 +2,6 @@
 #include "app/MainWindow.h"
 #include "app/Services.h"
 #include "platform/Clock.h"
-#include "platform/Fonts.h"
 #include "platform/Processes.h"
 #include "platform/Shell.h"
 #include "platform/SoundPlayer.h"
@@ -39,7 +38,6 @@ int main(int argc, char** argv)
 {
     Application app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    oz::Fonts::ensureWindowsFonts();
 
     oz::WidgetMessageBox messageBox;
     oz::DesktopShell shell;

@@ -25,6 +25,16 @@ QMenu::right-arrow { width: 8px; height: 8px; right: 6px; }
 
 SkinnedMenu::SkinnedMenu(const QString& title, QWidget* parent) : QMenu(title, parent)
 {
+    // The style sheet machinery costs a resident program about a megabyte;
+    // it is taken on when the menu first opens, before it is measured.
+    connect(this, &QMenu::aboutToShow, this, &SkinnedMenu::applySkin);
+}
+
+void SkinnedMenu::applySkin()
+{
+    if (m_skinned)
+        return;
+    m_skinned = true;
     setStyleSheet(QString::fromLatin1(kMenuStyle));
 }
 

@@ -40,6 +40,8 @@ class TestSettingsWindow : public QObject
     {
         w->trayMenu().Nastavenprogramu1->trigger();
         QVERIFY(QTest::qWaitForWindowActive(&s()));
+        for (NumberField* f : {s().suiSpinEdit2, s().suiSpinEdit4})
+            f->beep = [this] { ++beeps; };
     }
 
     // The edit behind a field named as in the data tables.
@@ -65,8 +67,6 @@ private slots:
         w = std::make_unique<MainWindow>(AppPaths::forProgram(app->programFile()),
                                          Services{&box, &shell, &processes, &speaker, &clock});
         beeps = 0;
-        for (NumberField* f : {s().suiSpinEdit2, s().suiSpinEdit4})
-            f->beep = [this] { ++beeps; };
     }
     void cleanup()
     {
@@ -90,6 +90,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
+        open();
         const auto* control = s().findChild<QWidget*>(name);
         QVERIFY(control);
         QCOMPARE(control->geometry(), geometry);
@@ -97,6 +98,14 @@ private slots:
 
     void shapeAndStart()
     {
+        QVERIFY(!s().suiSpinEdit1); // made when first shown
+        QCOMPARE(s().dealerText(), QStringLiteral("0"));
+        QCOMPARE(s().branchText(), QStringLiteral("0"));
+        QCOMPARE(s().pcText(), QStringLiteral("0"));
+        QCOMPARE(s().intervalText(), QStringLiteral("60"));
+        QVERIFY(s().soundOn());
+        QVERIFY(!s().isVisible());
+        open();
         QCOMPARE(s().size(), QSize(212, 210));
         QVERIFY(s().windowFlags() & Qt::FramelessWindowHint);
         // the fuchsia strip on the right is cut out of the window
@@ -114,12 +123,6 @@ private slots:
         // the fonts are really there, not stand-ins
         QCOMPARE(QFontInfo(s().suiSpinEdit1->font()).family(), QStringLiteral("Tahoma"));
         QCOMPARE(QFontInfo(s().suiButton2->font()).family(), QStringLiteral("MS Sans Serif"));
-        QCOMPARE(s().dealerText(), QStringLiteral("0"));
-        QCOMPARE(s().branchText(), QStringLiteral("0"));
-        QCOMPARE(s().pcText(), QStringLiteral("0"));
-        QCOMPARE(s().intervalText(), QStringLiteral("60"));
-        QVERIFY(s().soundOn());
-        QVERIFY(!s().isVisible());
     }
 
     void placementAndFocus()
