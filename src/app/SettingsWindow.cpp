@@ -124,7 +124,6 @@ void SettingsWindow::applyLook()
         e->setFont(labelFont);
         e->setStyleSheet(fieldStyle);
     }
-    suiCheckBox1->setStyleSheet(QStringLiteral("background: transparent;"));
     const QFont buttonFont = pixelFont("MS Sans Serif", 11);
     for (QPushButton* b : {suiButton2, suiButton1}) {
         b->setFont(buttonFont);
