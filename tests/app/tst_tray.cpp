@@ -129,7 +129,8 @@ class TestTray : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
+        // the display's tray host may still be coming up
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
         db = std::make_unique<TestDb>(QStringLiteral("tray"));
     }
 
