@@ -7,7 +7,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   # Qt 6 and its runtime pieces
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins qt6-translations-l10n libxcb1-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-wine fonts-dejavu-core
   # database

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A private X display (Xvfb) with a system tray host (trayer), for tests of
 # windows and of the tray icon.
-#   test-display.sh start DIR [wm]   start; writes the display name to DIR/display;
-#                                    with "wm" also a window manager (openbox)
+#   test-display.sh start DIR [wm] [notray]
+#                                    start; writes the display name to DIR/display;
+#                                    with "wm" also a window manager (openbox),
+#                                    with "notray" no tray host (the test starts one)
 #   test-display.sh stop DIR         stop them
 #   test-display.sh run DIR CMD...   run a command on that display
 set -euo pipefail
@@ -10,8 +12,15 @@ cmd=${1:?usage: test-display.sh start|stop|run DIR}
 dir=$(realpath -m "${2:?}")
 shift 2
 with_wm=0
-if [ "$cmd" = start ] && [ "${1:-}" = wm ]; then
-  with_wm=1
+with_tray=1
+if [ "$cmd" = start ]; then
+  for opt in "$@"; do
+    case "$opt" in
+    wm) with_wm=1 ;;
+    notray) with_tray=0 ;;
+    *) echo "unknown option $opt" >&2; exit 2 ;;
+    esac
+  done
 fi
 
 case "$cmd" in
@@ -28,18 +37,20 @@ start)
   num=$(head -n1 "$dir/displayfd" | tr -d '[:space:]')
   [ -n "$num" ] || { echo "Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
   echo ":$num" >"$dir/display"
-  DISPLAY=":$num" trayer --edge bottom --align right --widthtype pixel --width 200 \
-    --heighttype pixel --height 32 --transparent false >"$dir/trayer.log" 2>&1 &
-  echo $! >"$dir/trayer.pid"
-  # The tray host owns the _NET_SYSTEM_TRAY_S0 selection once it is up.
-  for _ in $(seq 1 100); do
-    if DISPLAY=":$num" xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 &&
-       DISPLAY=":$num" xdpyinfo >/dev/null 2>&1; then
-      break
-    fi
-    sleep 0.1
-  done
-  sleep 0.5
+  if [ $with_tray = 1 ]; then
+    DISPLAY=":$num" trayer --edge bottom --align right --widthtype pixel --width 200 \
+      --heighttype pixel --height 32 --transparent false >"$dir/trayer.log" 2>&1 &
+    echo $! >"$dir/trayer.pid"
+    # The tray host owns the _NET_SYSTEM_TRAY_S0 selection once it is up.
+    for _ in $(seq 1 100); do
+      if DISPLAY=":$num" xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 &&
+         DISPLAY=":$num" xdpyinfo >/dev/null 2>&1; then
+        break
+      fi
+      sleep 0.1
+    done
+    sleep 0.5
+  fi
   if [ $with_wm = 1 ]; then
     # A window manager decides focus the way a desktop does: new windows
     # get it unless they decline, clicks give it.

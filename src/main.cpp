@@ -2,7 +2,6 @@
 #include "app/MainWindow.h"
 #include "app/Services.h"
 #include "platform/Clock.h"
-#include "platform/Fonts.h"
 #include "platform/Processes.h"
 #include "platform/Shell.h"
 #include "platform/SoundPlayer.h"
@@ -41,7 +40,6 @@ int main(int argc, char** argv)
 {
     Application app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    oz::Fonts::ensureWindowsFonts();
     // The program speaks Czech whatever the system's language: so do Qt's
     // own dialogs (buttons, the print preview).
     QTranslator qtTexts;

@@ -40,7 +40,12 @@ bool acceptsCharacter(QChar c)
 {
     if (c == u'\r' || c == u'\n')
         return false;
-    return c.isDigit() || c == u'-' || c.category() == QChar::Other_Control;
+    return (c >= u'0' && c <= u'9') || c == u'-' || c.category() == QChar::Other_Control;
+}
+
+bool leavesField(Qt::FocusReason reason)
+{
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
 } // namespace oz::FieldRules

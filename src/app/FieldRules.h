@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 #include <optional>
 
 namespace oz::FieldRules {
@@ -21,5 +22,10 @@ QString clampedText(const QString& text, int lower, int upper);
 // Typing into a number field: digits, the minus sign and control keys other
 // than Enter.
 bool acceptsCharacter(QChar c);
+
+// Whether losing the focus for this reason is leaving the field for another
+// control of the window. The window going inactive or a context menu opening
+// over the field leaves the focus where it is, and no check runs.
+bool leavesField(Qt::FocusReason reason);
 
 } // namespace oz::FieldRules

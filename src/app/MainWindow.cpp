@@ -17,6 +17,7 @@
 #include "watch/AlertWindow.h"
 #include "watch/DocumentDisplay.h"
 #include "watch/PollCycle.h"
+#include "platform/Taskbar.h"
 
 #include <QCoreApplication>
 
@@ -38,6 +39,7 @@ MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
     m_query.SQL().add(QStringLiteral("select * from skarta"));
 
     m_alert = std::make_unique<AlertWindow>();
+    Taskbar::keepOff(m_alert.get());
     m_trayMenu = std::make_unique<TrayMenu>();
     m_trayMenu->overviewVisible = [this] { return overviewVisible(); };
     m_trayMenu->lastAnnouncedExists = [this] { return m_poll->last().exists(); };

@@ -15,6 +15,7 @@ NumberField::NumberField(int lower, int upper, QWidget* parent)
     : QWidget(parent), m_lower(lower), m_upper(upper), m_edit(new QLineEdit(this)),
       m_up(new QToolButton(this)), m_down(new QToolButton(this))
 {
+    beep = [] { QApplication::beep(); };
     m_edit->installEventFilter(this);
     for (QToolButton* b : {m_up, m_down}) {
         b->setFocusPolicy(Qt::NoFocus);
@@ -71,10 +72,12 @@ bool NumberField::eventFilter(QObject* watched, QEvent* event)
             }
             const QString t = key->text();
             if (!t.isEmpty() && !FieldRules::acceptsCharacter(t.front())) {
-                QApplication::beep();
+                if (beep)
+                    beep();
                 return true;
             }
-        } else if (event->type() == QEvent::FocusOut && m_lower <= m_upper) {
+        } else if (event->type() == QEvent::FocusOut && m_lower <= m_upper &&
+                   FieldRules::leavesField(static_cast<QFocusEvent*>(event)->reason())) {
             m_edit->setText(FieldRules::clampedText(text(), m_lower, m_upper));
         }
     }

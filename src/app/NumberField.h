@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 class QLineEdit;
 class QToolButton;
@@ -23,6 +24,9 @@ public:
     int value() const;
     void stepBy(int delta);
     QLineEdit* lineEdit() const { return m_edit; }
+
+    // A refused key; the platform's beep unless replaced.
+    std::function<void()> beep;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -9,7 +9,7 @@ namespace oz {
 
 QPixmap settingsBackground()
 {
-    const int width = 212, height = 210, strip = 5, footer = 26;
+    const int width = settingsSize.width(), height = settingsSize.height(), strip = 5, footer = 26;
     QPixmap pm(width, height);
     pm.fill(QColor(cutOutColour));
     QPainter p(&pm);

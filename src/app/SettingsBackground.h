@@ -10,5 +10,6 @@ namespace oz {
 QPixmap settingsBackground();
 
 inline constexpr QRgb cutOutColour = 0xFFFF00FF;
+inline constexpr QSize settingsSize(212, 210);
 
 } // namespace oz

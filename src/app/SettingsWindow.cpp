@@ -5,6 +5,8 @@
 #include "app/SettingsBackground.h"
 #include "app/WindowPlacementStorage.h"
 #include "platform/ErrorReporter.h"
+#include "platform/Fonts.h"
+#include "platform/Taskbar.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -31,13 +33,11 @@ QFont pixelFont(const char* family, int px)
 } // namespace
 
 SettingsWindow::SettingsWindow(WindowPlacementStorage& storage, const ErrorReporter& errors)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_storage(storage), m_errors(errors),
-      m_background(settingsBackground())
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_storage(storage), m_errors(errors)
 {
     setObjectName(QStringLiteral("TForm1"));
-    setFixedSize(m_background.size());
-    setMask(m_background.createMaskFromColor(QColor(cutOutColour), Qt::MaskInColor));
-    buildControls();
+    Taskbar::keepOff(this);
+    setFixedSize(settingsSize);
 
     m_storage.addStoredField({QStringLiteral("suiSpinEdit2_Text"), [this] { return branchText(); },
                               [this](const QString& v) { setBranchText(v); }});
@@ -59,7 +59,6 @@ SettingsWindow::SettingsWindow(WindowPlacementStorage& storage, const ErrorRepor
 
 void SettingsWindow::buildControls()
 {
-    const QFont labelFont = pixelFont("Tahoma", 11);
     const struct
     {
         const char* text;
@@ -71,42 +70,61 @@ void SettingsWindow::buildControls()
                   {"přehrát zvuk", 110}};
     for (const auto& l : labels) {
         auto* label = new QLabel(QString::fromUtf8(l.text), this);
-        label->setFont(labelFont);
-        label->setStyleSheet(QStringLiteral("color: #800000; background: transparent;"));
         label->move(15, l.y);
-        label->adjustSize();
+        m_labels.push_back(label);
     }
-    const QString fieldStyle = QStringLiteral(
-        "QLineEdit { border: 1px solid #7B7B7B; background: white; padding: 0 2px; }");
-
-    suiSpinEdit1 = new QLineEdit(QStringLiteral("0"), this);
-    suiSpinEdit2 = new NumberField(0, -1, this); // no limits
-    suiSpinEdit3 = new QLineEdit(QStringLiteral("0"), this);
+    // Created in the tab order: "uložit", "storno", interval, PC list,
+    // branch, dealer list, sound.
+    suiButton2 = new QPushButton(QStringLiteral("uložit"), this);
+    suiButton1 = new QPushButton(QStringLiteral("storno"), this);
     suiSpinEdit4 = new NumberField(60, 300, this);
-    suiSpinEdit2->setText(QStringLiteral("0"));
-    suiSpinEdit4->setText(QStringLiteral("60"));
+    suiSpinEdit3 = new QLineEdit(this);
+    suiSpinEdit2 = new NumberField(0, -1, this); // no limits
+    suiSpinEdit1 = new QLineEdit(this);
+    suiCheckBox1 = new QCheckBox(this);
+
+    suiButton2->setObjectName(QStringLiteral("suiButton2"));
+    suiButton1->setObjectName(QStringLiteral("suiButton1"));
+    suiSpinEdit4->setObjectName(QStringLiteral("suiSpinEdit4"));
+    suiSpinEdit3->setObjectName(QStringLiteral("suiSpinEdit3"));
+    suiSpinEdit2->setObjectName(QStringLiteral("suiSpinEdit2"));
+    suiSpinEdit1->setObjectName(QStringLiteral("suiSpinEdit1"));
+    suiCheckBox1->setObjectName(QStringLiteral("suiCheckBox1"));
+
+    setValues(m_held);
     suiSpinEdit1->setGeometry(135, 30, 60, 19);
     suiSpinEdit2->setGeometry(135, 50, 60, 19);
     suiSpinEdit3->setGeometry(135, 70, 60, 19);
     suiSpinEdit4->setGeometry(135, 90, 60, 19);
+    suiSpinEdit1->installEventFilter(this);
+    suiSpinEdit3->installEventFilter(this);
+    suiCheckBox1->setGeometry(135, 110, 20, 19);
+    suiButton2->setGeometry(15, 138, 80, 27);
+    suiButton1->setGeometry(115, 138, 80, 27);
+    connect(suiButton2, &QPushButton::clicked, this, [this] { suiButton2Click(); });
+    connect(suiButton1, &QPushButton::clicked, this, [this] { suiButton1Click(); });
+}
+
+void SettingsWindow::applyLook()
+{
+    Fonts::ensureWindowsFonts();
+    m_background = settingsBackground();
+    setMask(m_background.createMaskFromColor(QColor(cutOutColour), Qt::MaskInColor));
+
+    const QFont labelFont = pixelFont("Tahoma", 11);
+    for (QLabel* label : m_labels) {
+        label->setFont(labelFont);
+        label->setStyleSheet(QStringLiteral("color: #800000; background: transparent;"));
+        label->adjustSize();
+    }
+    const QString fieldStyle = QStringLiteral(
+        "QLineEdit { border: 1px solid #7B7B7B; background: white; padding: 0 2px; }");
     for (QLineEdit* e :
          {suiSpinEdit1, suiSpinEdit2->lineEdit(), suiSpinEdit3, suiSpinEdit4->lineEdit()}) {
         e->setFont(labelFont);
         e->setStyleSheet(fieldStyle);
     }
-    suiSpinEdit1->installEventFilter(this);
-    suiSpinEdit3->installEventFilter(this);
-
-    suiCheckBox1 = new QCheckBox(this);
-    suiCheckBox1->setGeometry(135, 110, 20, 19);
-    suiCheckBox1->setChecked(true);
-    suiCheckBox1->setStyleSheet(QStringLiteral("background: transparent;"));
-
     const QFont buttonFont = pixelFont("MS Sans Serif", 11);
-    suiButton2 = new QPushButton(QStringLiteral("uložit"), this);
-    suiButton1 = new QPushButton(QStringLiteral("storno"), this);
-    suiButton2->setGeometry(15, 138, 80, 27);
-    suiButton1->setGeometry(115, 138, 80, 27);
     for (QPushButton* b : {suiButton2, suiButton1}) {
         b->setFont(buttonFont);
         b->setStyleSheet(QStringLiteral(
@@ -117,67 +135,105 @@ void SettingsWindow::buildControls()
             "QPushButton:pressed { background: #E6A202; }"
             "QPushButton:focus { border: 1px solid #800000; }"));
     }
-    connect(suiButton2, &QPushButton::clicked, this, [this] { suiButton2Click(); });
-    connect(suiButton1, &QPushButton::clicked, this, [this] { suiButton1Click(); });
+}
 
-    setTabOrder(suiButton2, suiButton1);
-    setTabOrder(suiButton1, suiSpinEdit4);
-    setTabOrder(suiSpinEdit4, suiSpinEdit3);
-    setTabOrder(suiSpinEdit3, suiSpinEdit2);
-    setTabOrder(suiSpinEdit2, suiSpinEdit1);
-    setTabOrder(suiSpinEdit1, suiCheckBox1);
+void SettingsWindow::setVisible(bool visible)
+{
+    // Text fields, fonts, pictures and styles cost some megabytes for the
+    // whole run; a resident program that may never show this window takes
+    // them on first showing.
+    if (visible && !suiSpinEdit1) {
+        buildControls();
+        applyLook();
+    }
+    QWidget::setVisible(visible);
+}
+
+SettingsWindow::Values SettingsWindow::values() const
+{
+    if (!suiSpinEdit1)
+        return m_held;
+    return {suiSpinEdit1->text(), suiSpinEdit2->text(), suiSpinEdit3->text(), suiSpinEdit4->text(),
+            suiCheckBox1->isChecked()};
+}
+
+void SettingsWindow::setValues(const Values& v)
+{
+    if (!suiSpinEdit1) {
+        m_held = v;
+        return;
+    }
+    suiSpinEdit1->setText(v.dealer);
+    suiSpinEdit2->setText(v.branch);
+    suiSpinEdit3->setText(v.pc);
+    suiSpinEdit4->setText(v.interval);
+    suiCheckBox1->setChecked(v.sound);
 }
 
 QString SettingsWindow::dealerText() const
 {
-    return suiSpinEdit1->text();
+    return suiSpinEdit1 ? suiSpinEdit1->text() : m_held.dealer;
 }
 QString SettingsWindow::branchText() const
 {
-    return suiSpinEdit2->text();
+    return suiSpinEdit2 ? suiSpinEdit2->text() : m_held.branch;
 }
 QString SettingsWindow::pcText() const
 {
-    return suiSpinEdit3->text();
+    return suiSpinEdit3 ? suiSpinEdit3->text() : m_held.pc;
 }
 bool SettingsWindow::soundOn() const
 {
-    return suiCheckBox1->isChecked();
+    return suiCheckBox1 ? suiCheckBox1->isChecked() : m_held.sound;
 }
 QString SettingsWindow::intervalText() const
 {
-    return suiSpinEdit4->text();
+    return suiSpinEdit4 ? suiSpinEdit4->text() : m_held.interval;
 }
 void SettingsWindow::setDealerText(const QString& t)
 {
-    suiSpinEdit1->setText(t);
+    Values v = values();
+    v.dealer = t;
+    setValues(v);
 }
 void SettingsWindow::setBranchText(const QString& t)
 {
-    suiSpinEdit2->setText(t);
+    Values v = values();
+    v.branch = t;
+    setValues(v);
 }
 void SettingsWindow::setPcText(const QString& t)
 {
-    suiSpinEdit3->setText(t);
+    Values v = values();
+    v.pc = t;
+    setValues(v);
 }
 void SettingsWindow::setSoundOn(bool on)
 {
-    suiCheckBox1->setChecked(on);
+    Values v = values();
+    v.sound = on;
+    setValues(v);
 }
 void SettingsWindow::setIntervalText(const QString& t)
 {
-    suiSpinEdit4->setText(t);
+    Values v = values();
+    v.interval = t;
+    setValues(v);
 }
 
 void SettingsWindow::Nastavenprogramu1Click()
 {
-    m_snapshot = {dealerText(), branchText(), pcText(), intervalText(), soundOn()};
+    m_snapshot = values();
     if (isVisible()) {
         raise();
         activateWindow();
         return;
     }
+    const bool first = !suiSpinEdit1;
     show();
+    // The first time in, the first control of the tab order has the focus.
+    if (first)
+        suiButton2->setFocus(Qt::OtherFocusReason);
     raise();
     activateWindow();
 }
@@ -185,7 +241,19 @@ void SettingsWindow::Nastavenprogramu1Click()
 void SettingsWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_errors.guard([this] { FormShow(); });
+    // Only when it is made visible, not when the desktop maps it again.
+    if (!event->spontaneous())
+        m_errors.guard([this] { FormShow(); });
+}
+
+void SettingsWindow::closeEvent(QCloseEvent* event)
+{
+    // Left only with "uložit" or "storno"; a close asked for by the desktop
+    // (a window manager's close key) would leave the snapshot half applied.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 void SettingsWindow::FormShow()
@@ -213,11 +281,7 @@ void SettingsWindow::suiButton2Click()
 
 void SettingsWindow::suiButton1Click()
 {
-    setDealerText(m_snapshot.dealer);
-    setBranchText(m_snapshot.branch);
-    setPcText(m_snapshot.pc);
-    setIntervalText(m_snapshot.interval);
-    setSoundOn(m_snapshot.sound);
+    setValues(m_snapshot);
     hide();
 }
 
@@ -232,7 +296,8 @@ void SettingsWindow::suiSpinEdit1Exit(QLineEdit* field)
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && (watched == suiSpinEdit1 || watched == suiSpinEdit3))
+    if (event->type() == QEvent::FocusOut && (watched == suiSpinEdit1 || watched == suiSpinEdit3) &&
+        FieldRules::leavesField(static_cast<QFocusEvent*>(event)->reason()))
         suiSpinEdit1Exit(static_cast<QLineEdit*>(watched));
     return QWidget::eventFilter(watched, event);
 }
@@ -256,6 +321,12 @@ void SettingsWindow::mouseMoveEvent(QMouseEvent* event)
     if (m_dragging && (event->buttons() & Qt::LeftButton))
         move(event->globalPosition().toPoint() - m_dragOffset);
     else
+        m_dragging = false;
+}
+
+void SettingsWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
         m_dragging = false;
 }
 

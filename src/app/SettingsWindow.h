@@ -5,8 +5,10 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QWidget>
+#include <vector>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -17,7 +19,8 @@ class NumberField;
 class WindowPlacementStorage;
 
 // The main window made visible: the watch settings. Its fields are where
-// the current settings live.
+// the current settings live. The controls are made when the window is first
+// shown; until then the values wait in the window itself.
 class SettingsWindow : public QWidget, public WatchSettings
 {
     Q_OBJECT
@@ -42,35 +45,47 @@ public:
     void suiButton2Click();
     void suiButton1Click();
 
-    QLineEdit* suiSpinEdit1;   // dealer list
-    NumberField* suiSpinEdit2; // branch
-    QLineEdit* suiSpinEdit3;   // PC list
-    NumberField* suiSpinEdit4; // poll interval
-    QCheckBox* suiCheckBox1;   // sound
-    QPushButton* suiButton2;   // uložit
-    QPushButton* suiButton1;   // storno
+    void setVisible(bool visible) override;
+
+    // null until the window is first shown
+    QLineEdit* suiSpinEdit1 = nullptr;   // dealer list
+    NumberField* suiSpinEdit2 = nullptr; // branch
+    QLineEdit* suiSpinEdit3 = nullptr;   // PC list
+    NumberField* suiSpinEdit4 = nullptr; // poll interval
+    QCheckBox* suiCheckBox1 = nullptr;   // sound
+    QPushButton* suiButton2 = nullptr;   // uložit
+    QPushButton* suiButton1 = nullptr;   // storno
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Snapshot
+    struct Values
     {
         QString dealer, branch, pc, interval;
         bool sound;
     };
+    Values values() const;
+    void setValues(const Values& v);
     void FormShow();
     void suiSpinEdit1Exit(QLineEdit* field);
     void buildControls();
+    void applyLook();
 
     WindowPlacementStorage& m_storage;
     const ErrorReporter& m_errors;
+    // the fields' values while there are no controls yet
+    Values m_held{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                  QStringLiteral("60"), true};
+    std::vector<QLabel*> m_labels;
     QPixmap m_background;
-    Snapshot m_snapshot{};
+    Values m_snapshot{};
     QPoint m_dragOffset;
     bool m_dragging = false;
 };

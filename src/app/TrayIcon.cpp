@@ -14,27 +14,16 @@ TrayIcon::TrayIcon(QObject* parent)
     setToolTip(startToolTip);
     m_blinkTimer.setInterval(1000);
     connect(&m_blinkTimer, &QTimer::timeout, this, &TrayIcon::blinkStep);
-    // A login may bring the desktop's panel up after the program: keep
-    // looking for the tray until it is there, then show the icon at once.
-    m_trayWatch.setInterval(1000);
-    connect(&m_trayWatch, &QTimer::timeout, this, &TrayIcon::waitForTray);
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_tray->show();
-    else
-        m_trayWatch.start();
+    // Shown even when there is no tray yet (a login may bring the desktop's
+    // panel up after the program): Qt watches for the tray and puts the icon
+    // in as soon as one appears, and again after a panel has restarted,
+    // without a timer of ours waking the program.
+    m_tray->show();
 }
 
 TrayIcon::~TrayIcon()
 {
     m_tray->hide();
-}
-
-void TrayIcon::waitForTray()
-{
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
-    m_trayWatch.stop();
-    m_tray->show();
 }
 
 bool TrayIcon::isVisibleInTray() const

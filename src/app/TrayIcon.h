@@ -36,7 +36,6 @@ public:
 
 private:
     void blinkStep();
-    void waitForTray();
 
     QSystemTrayIcon* m_tray;
     QIcon m_icon;
@@ -44,7 +43,6 @@ private:
     QString m_toolTip;
     bool m_showingIcon = true;
     QTimer m_blinkTimer;
-    QTimer m_trayWatch;
 };
 
 } // namespace oz

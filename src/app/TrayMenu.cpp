@@ -9,9 +9,10 @@ namespace {
 
 const int kBarWidth = 26;
 
+// An item's height here is inside its one-pixel frame: 19 + 2 = 21.
 const char* kMenuStyle = R"(
 QMenu { background: #DBDBDB; border: 1px solid #800000; padding: 0; }
-QMenu::item { height: 21px; padding: 0 22px 0 8px; margin-left: 26px; color: black;
+QMenu::item { height: 19px; padding: 0 22px 0 8px; margin-left: 26px; color: black;
               background: transparent; border: 1px solid transparent; }
 QMenu::item:selected { background: #FFC246; border: 1px solid #FF8000; color: white; }
 QMenu::item:disabled { color: #848284; }
@@ -24,6 +25,16 @@ QMenu::right-arrow { width: 8px; height: 8px; right: 6px; }
 
 SkinnedMenu::SkinnedMenu(const QString& title, QWidget* parent) : QMenu(title, parent)
 {
+    // The style sheet machinery costs a resident program about a megabyte;
+    // it is taken on when the menu first opens, before it is measured.
+    connect(this, &QMenu::aboutToShow, this, &SkinnedMenu::applySkin);
+}
+
+void SkinnedMenu::applySkin()
+{
+    if (m_skinned)
+        return;
+    m_skinned = true;
     setStyleSheet(QString::fromLatin1(kMenuStyle));
 }
 

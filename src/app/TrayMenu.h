@@ -15,6 +15,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applySkin();
+    bool m_skinned = false;
 };
 
 // The tray menu; the alert's drop-down button opens the same object.

@@ -2,6 +2,8 @@
 
 #include "app/WindowPlacementStorage.h"
 #include "platform/ErrorReporter.h"
+#include "platform/Fonts.h"
+#include "platform/Taskbar.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,6 +20,8 @@ NotePopup::NotePopup(WindowPlacementStorage& storage, const ErrorReporter& error
       m_errors(errors)
 {
     setObjectName(QStringLiteral("TForm3"));
+    Fonts::ensureWindowsFonts();
+    Taskbar::keepOff(this);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(popupWidth, popupHeight);
     setWindowOpacity(200 / 255.0);

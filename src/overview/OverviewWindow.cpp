@@ -9,6 +9,8 @@
 #include "platform/Clock.h"
 #include "platform/DateText.h"
 #include "platform/ErrorReporter.h"
+#include "platform/Fonts.h"
+#include "platform/Taskbar.h"
 #include "report/NoticeReport.h"
 
 #include <QCheckBox>
@@ -28,6 +30,8 @@ const QString kTimeFormat = QStringLiteral("dd.mm.yyyy hh:nn");
 OverviewWindow::OverviewWindow(Env env) : m_env(std::move(env))
 {
     setObjectName(QStringLiteral("TForm2"));
+    Fonts::ensureWindowsFonts();
+    Taskbar::keepOff(this);
     setWindowTitle(QStringLiteral("Doklady na vědomí"));
     setModal(true);
     setFixedSize(windowWidth, windowHeight);

@@ -1,5 +1,7 @@
 #include "platform/WidgetMessageBox.h"
 
+#include "platform/Taskbar.h"
+
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -13,6 +15,7 @@ void WidgetMessageBox::show(const QString& caption, const QString& text, Icon ic
     // No owner window is visible, so the box places itself on the screen's
     // centre and stays above the other windows.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    Taskbar::keepOff(&box);
     box.adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 
+#include "platform/Taskbar.h"
+
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <optional>
@@ -21,6 +23,7 @@ void TForm4::preview(const QVector<NoticeRow>& rows)
     printer.setCopyCount(1);
     QPrintPreviewDialog dialog(&printer, m_parent);
     dialog.setWindowTitle(QStringLiteral("Náhled tisku"));
+    Taskbar::keepOff(&dialog);
     dialog.setWindowState(Qt::WindowMaximized);
 
     // Qt's signal delivery must not be unwound by an exception.

@@ -35,7 +35,6 @@ AlertWindow::AlertWindow(QWidget* parent)
     : QWidget(parent, alertFlags), m_pointerSource([] { return QCursor::pos(); }),
       m_animation([this] { return pointerInside(); }), m_fading(platformCanFade())
 {
-    Fonts::ensureWindowsFonts();
     m_headerFont = AlertLook::headerFont();
     m_messageFont = AlertLook::messageFont();
     // Shown and clicked without ever becoming the active window: the user
@@ -52,7 +51,6 @@ AlertWindow::AlertWindow(QWidget* parent)
     connect(&m_animation, &AlertAnimation::levelChanged, this, &AlertWindow::applyLevel);
     connect(&m_animation, &AlertAnimation::stateChanged, this, &AlertWindow::stateChanged);
     connect(&m_animation, &AlertAnimation::fadedOut, this, &AlertWindow::closeAlert);
-    relayout();
 }
 
 AlertWindow::~AlertWindow()
@@ -185,6 +183,9 @@ void AlertWindow::applyLevel(int level)
 
 void AlertWindow::relayout()
 {
+    // Fonts are loaded with the first text to lay out, not when the window
+    // is made: a resident program may not announce anything for days.
+    Fonts::ensureWindowsFonts();
     const int top = AlertLook::HeaderPos.y() + QFontMetrics(m_headerFont).height();
     const QRect area(AlertLook::MessageLeft, top,
                      AlertLook::dropDownButtonRect().left() - AlertLook::MessageLeft,

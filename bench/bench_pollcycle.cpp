@@ -1,0 +1,123 @@
+// One poll cycle that finds no new notice, connect to disconnect, beside the
+// same work done with the bare MySQL C API in the same run: connect with the
+// same options, set the character set, the select, disconnect.
+//   bench_pollcycle [cycles]     200 by default
+#include "BenchDb.h"
+#include "WatchDb.h"
+#include "db/DbQuery.h"
+#include "platform/Clock.h"
+#include "platform/ErrorReporter.h"
+#include "platform/MessageBox.h"
+#include "platform/SoundPlayer.h"
+#include "watch/PollCycle.h"
+#include "watch/WatchSettings.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+#include <mysql.h>
+
+using namespace oz;
+using namespace oz::bench;
+
+namespace {
+
+const QString kDatabase = QStringLiteral("bench_watch");
+const char kSelect[] = "select * from oznamky where avizovano is null\r\nand\r\n"
+                       "((propc in (\"12\")))";
+
+struct Workstation12 : WatchSettings
+{
+    QString dealerText() const override { return QStringLiteral("0"); }
+    QString branchText() const override { return QStringLiteral("0"); }
+    QString pcText() const override { return QStringLiteral("12"); }
+    bool soundOn() const override { return true; }
+    QString intervalText() const override { return QStringLiteral("60"); }
+};
+
+struct NoBox : MessageBox
+{
+    int shown = 0;
+    void show(const QString&, const QString& text, Icon) override
+    {
+        ++shown;
+        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    }
+};
+
+struct NoSound : SoundPlayer
+{
+    void playWave(const QByteArray&) override {}
+};
+
+// The same requests the data-access layer makes for one cycle.
+bool rawCycle(int port)
+{
+    MYSQL* h = mysql_init(nullptr);
+    const unsigned int tcp = MYSQL_PROTOCOL_TCP, timeout = 0;
+    mysql_options(h, MYSQL_OPT_PROTOCOL, &tcp);
+    mysql_options(h, MYSQL_OPT_COMPRESS, nullptr);
+    mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    bool ok = mysql_real_connect(h, "127.0.0.1", "oz", "ozheslo", "bench_watch", unsigned(port),
+                                 nullptr, CLIENT_CONNECT_WITH_DB) &&
+              mysql_query(h, "SET CHARACTER SET cp1250") == 0 && mysql_query(h, kSelect) == 0;
+    if (ok) {
+        MYSQL_RES* r = mysql_store_result(h);
+        ok = r && mysql_num_rows(r) == 0;
+        mysql_free_result(r);
+    }
+    mysql_close(h);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int cycles = argc > 1 ? QByteArray(argv[1]).toInt() : 200;
+    ensureWatchDatabase(kDatabase);
+    const int port = serverPort();
+
+    Workstation12 settings;
+    DbConnection connection;
+    configure(connection, kDatabase, true);
+    DbQuery query;
+    query.setConnection(&connection);
+    QTimer timer;
+    timer.setInterval(60000);
+    NoSound sound;
+    SystemClock clock;
+    NoBox box;
+    ErrorReporter errors(box, QStringLiteral("bench"));
+    int announced = 0;
+    PollCycle::View view;
+    view.overviewVisible = [] { return false; };
+    view.alertShowing = [] { return false; };
+    view.showAlert = [&](const QString&, const QString&) { ++announced; };
+    view.setBlinking = [](bool) {};
+    view.setHint = [](const QString&) {};
+    PollCycle poll(settings, connection, query, timer, sound, clock, errors, view);
+
+    // warm both paths up, then alternate them so that load from elsewhere
+    // falls on both alike
+    for (int i = 0; i < 5; ++i) {
+        poll.Timer1Timer();
+        rawCycle(port);
+    }
+    std::vector<double> ours, raw;
+    bool ok = true;
+    for (int i = 0; i < cycles; ++i) {
+        ours.push_back(millis([&] { poll.Timer1Timer(); }));
+        raw.push_back(millis([&] { ok = rawCycle(port) && ok; }));
+    }
+    if (!ok || box.shown > 0 || announced > 0 || !timer.isActive() || connection.Connected())
+        qFatal("a cycle did not run as it should");
+
+    const double oursMs = median(ours), rawMs = median(raw);
+    std::printf("one poll cycle with no new notice, connect to disconnect, median of %d:\n",
+                cycles);
+    std::printf("  Timer1Timer %.3f ms, bare C API %.3f ms, ratio %.2f (target <= 1.5)\n", oursMs,
+                rawMs, oursMs / rawMs);
+    return 0;
+}

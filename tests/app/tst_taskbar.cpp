@@ -1,0 +1,99 @@
+// No taskbar button, ever: the settings window and the alert ask the window
+// manager to keep them off the taskbar and the pager, every time they show.
+#include "Recorders.h"
+#include "TempAppDir.h"
+#include "app/MainWindow.h"
+#include "app/SettingsWindow.h"
+#include "watch/AlertWindow.h"
+
+#include <QProcess>
+#include <QtTest>
+#include <memory>
+
+using namespace oz;
+using namespace oz::test;
+
+class TestTaskbar : public QObject
+{
+    Q_OBJECT
+
+    TempAppDir app;
+    RecordingMessageBox box;
+    RecordingShell shell;
+    RecordingProcesses processes;
+    RecordingSound speaker;
+    MockClock clock;
+    std::unique_ptr<MainWindow> w;
+
+    // _NET_WM_STATE as the window manager keeps it, read with xprop.
+    static QString states(const QWidget& window)
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), QString::number(window.winId()),
+                     QStringLiteral("_NET_WM_STATE")});
+        if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0)
+            return QStringLiteral("xprop failed");
+        return QString::fromLatin1(xprop.readAllStandardOutput());
+    }
+    static bool offTaskbar(const QWidget& window)
+    {
+        const QString s = states(window);
+        return s.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")) &&
+               s.contains(QLatin1String("_NET_WM_STATE_SKIP_PAGER"));
+    }
+
+    // A window manager erases the states of a window it withdraws and takes
+    // them up again when it maps it; a re-shown window's states may flicker
+    // for a moment. Wait until they hold.
+    static bool staysOffTaskbar(const QWidget& window)
+    {
+        const QDeadlineTimer deadline(10000);
+        for (int inARow = 0; !deadline.hasExpired(); QTest::qWait(100)) {
+            inARow = offTaskbar(window) ? inARow + 1 : 0;
+            if (inARow == 3)
+                return true;
+        }
+        return false;
+    }
+
+private slots:
+    void init()
+    {
+        w = std::make_unique<MainWindow>(AppPaths::forProgram(app.programFile()),
+                                         Services{&box, &shell, &processes, &speaker, &clock});
+    }
+    void cleanup() { w.reset(); }
+
+    void settingsWindow()
+    {
+        SettingsWindow& s = w->settings();
+        for (int showing = 0; showing < 3; ++showing) {
+            s.Nastavenprogramu1Click();
+            QVERIFY(QTest::qWaitForWindowExposed(&s));
+            QVERIFY2(staysOffTaskbar(s), qPrintable(states(s)));
+            s.suiButton1Click();
+            QTRY_VERIFY(!states(s).contains(QLatin1String("SKIP"))); // withdrawn
+        }
+    }
+
+    void alert()
+    {
+        AlertWindow& a = w->alert();
+        a.setHeaderText(QStringLiteral("Příkaz: 1071990001"));
+        a.showAlert();
+        QVERIFY(QTest::qWaitForWindowExposed(&a));
+        QVERIFY2(staysOffTaskbar(a), qPrintable(states(a)));
+        QVERIFY(states(a).contains(QLatin1String("_NET_WM_STATE_ABOVE")));
+        // shown again at once: closed, withdrawn and mapped anew
+        for (int again = 0; again < 3; ++again) {
+            a.showAlert();
+            QVERIFY(QTest::qWaitForWindowExposed(&a));
+            QVERIFY2(staysOffTaskbar(a), qPrintable(states(a)));
+        }
+        a.closeAlert();
+    }
+};
+
+QTEST_MAIN(TestTaskbar)
+#include "tst_taskbar.moc"

@@ -1,0 +1,372 @@
+// The tray icon and its menu on a real X display with a tray host: what the
+// icon shows and says after a poll, the menu's order, enabling and look, and
+// the commands "Poslední na vědomí" and "Konec sledování".
+#include "Recorders.h"
+#include "TempAppDir.h"
+#include "TestDb.h"
+#include "app/MainWindow.h"
+#include "app/SettingsWindow.h"
+#include "app/TrayIcon.h"
+#include "app/TrayMenu.h"
+#include "watch/AlertLook.h"
+#include "watch/AlertWindow.h"
+#include "watch/PollCycle.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QToolTip>
+#include <QtTest>
+#include <memory>
+
+using namespace oz;
+using namespace oz::test;
+
+namespace {
+
+// What the tray shows at the icon's place: does it hold the program's
+// picture (its green arrow), or only the tray's ground?
+bool showsPicture(const QRect& place)
+{
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                            .toImage();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.green() > c.red() + 60 && c.green() > c.blue() + 60)
+                return true;
+        }
+    return false;
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+bool clickAt(const QPoint& p, int button, int repeat = 1)
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                    QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat),
+                    QString::number(button)});
+}
+
+QStringList texts(const QMenu& menu)
+{
+    QStringList t;
+    for (const QAction* a : menu.actions())
+        t << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return t;
+}
+
+} // namespace
+
+class TestTray : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TempAppDir> app;
+    RecordingMessageBox box;
+    RecordingShell shell;
+    RecordingProcesses processes;
+    RecordingSound speaker;
+    MockClock clock;
+    std::unique_ptr<MainWindow> w;
+
+    QRect iconPlace() const { return w->tray().trayIcon()->geometry(); }
+
+    void announce(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            TestDb::Notice n;
+            n.doklad = QString::number(1071990001 + i);
+            n.propc = QStringLiteral("12");
+            db->addNotice(n);
+        }
+        w->poll().Timer1Timer();
+        QVERIFY(w->alert().isShowing());
+    }
+
+    // Opens the tray menu with a real right click on the icon.
+    void openTrayMenu()
+    {
+        // Pressed and released a moment apart, as a hand does: the menu
+        // opens on the press.
+        const QPoint p = iconPlace().center();
+        QVERIFY(
+            xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                     QStringLiteral("mousedown"), QStringLiteral("3")}));
+        QTRY_VERIFY(w->trayMenu().isVisible());
+        QTest::qWait(100);
+        QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("3")}));
+        QTest::qWait(100);
+        QVERIFY(w->trayMenu().isVisible());
+    }
+
+    // Closes it with a left click beside it. (Xvfb gives events made with
+    // XTest hardly advancing times, so two right presses seconds apart would
+    // count as a double click, which opens no menu.)
+    void closeTrayMenu()
+    {
+        QVERIFY(clickAt(QPoint(10, 10), 1));
+        QTRY_VERIFY(!w->trayMenu().isVisible());
+    }
+
+    void expectEnabled(const QMenu& menu, bool last, bool overviews)
+    {
+        const TrayMenu& m = w->trayMenu();
+        QCOMPARE(&menu, static_cast<const QMenu*>(&m));
+        QCOMPARE(m.Poslednnavdom1->isEnabled(), last);
+        QCOMPARE(m.prehledNovych->menuAction()->isEnabled(), overviews);
+        QCOMPARE(m.prehledVsech->menuAction()->isEnabled(), overviews);
+        QVERIFY(m.Nastavenprogramu1->isEnabled());
+        QVERIFY(m.Konecsledovn1->isEnabled());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // the display's tray host may still be coming up
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        db = std::make_unique<TestDb>(QStringLiteral("tray"));
+    }
+
+    void init()
+    {
+        db->exec(QStringLiteral("DELETE FROM oznamky"));
+        app = std::make_unique<TempAppDir>();
+        QVERIFY(QDir::setCurrent(app->root()));
+        TempAppDir::writeCp1250(
+            app->settingsFile(),
+            QStringLiteral("[LogOn]\r\nIP=127.0.0.1\r\nSQLport=%1\r\nUser=oz\r\n"
+                           "Password=ozheslo\r\nDatabase=%2\r\n")
+                .arg(TestDb::port())
+                .arg(db->name()));
+        TempAppDir::writeCp1250(app->programIni(),
+                                QStringLiteral("[TForm1]\r\nsuiSpinEdit3_Text=12\r\n"));
+        box.shown.clear();
+        speaker.played.clear();
+        w = std::make_unique<MainWindow>(AppPaths::forProgram(app->programFile()),
+                                         Services{&box, &shell, &processes, &speaker, &clock});
+        w->Zmysqldatabase2().setSQLHourGlass(false);
+        w->FormCreate({});
+        QVERIFY(box.shown.isEmpty());
+        w->Timer1().stop(); // the test drives the cycles
+        w->Zmysqldatabase2().Disconnect();
+        QCursor::setPos(10, 10);
+        // in the tray, not yet at the origin where it waits to be taken in
+        QTRY_VERIFY(iconPlace().isValid() && iconPlace().topLeft() != QPoint(0, 0));
+        QTRY_VERIFY(showsPicture(iconPlace()));
+    }
+
+    void cleanup()
+    {
+        w.reset();
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    void iconAndTooltip()
+    {
+        QVERIFY(w->tray().isVisibleInTray());
+        QCOMPARE(w->tray().toolTip(), QStringLiteral("Vorna05 - na vědomí"));
+        announce(12);
+        QCOMPARE(w->alert().headerText(), QStringLiteral("Příkaz: 1071990001 (+11!)"));
+        QCOMPARE(w->tray().toolTip(), QStringLiteral("Vorna05 - na vědomí - dokladů: 12"));
+        // the hint stays after the alert; the tray shows it under the pointer
+        w->alert().closeAlert();
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(iconPlace().center().x()),
+                         QString::number(iconPlace().center().y())}));
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+        QCOMPARE(QToolTip::text(), QStringLiteral("Vorna05 - na vědomí - dokladů: 12"));
+        QCursor::setPos(10, 10);
+    }
+
+    void blinksUntilTheNextPoll()
+    {
+        announce(1);
+        QVERIFY(w->tray().blinking());
+        // the picture and the empty icon take turns
+        QTRY_VERIFY_WITH_TIMEOUT(!w->tray().showingIcon(), 3000);
+        QTRY_VERIFY(!showsPicture(iconPlace()));
+        QTRY_VERIFY_WITH_TIMEOUT(w->tray().showingIcon(), 3000);
+        QTRY_VERIFY(showsPicture(iconPlace()));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->tray().showingIcon(), 3000);
+        QTRY_VERIFY(!showsPicture(iconPlace()));
+        w->alert().closeAlert();
+        QVERIFY(w->tray().blinking()); // still, until the next poll
+
+        // the next poll finds nothing new: the picture is back at once
+        w->poll().Timer1Timer();
+        QVERIFY(!w->tray().blinking());
+        QVERIFY(w->tray().showingIcon());
+        QCOMPARE(w->tray().toolTip(), QStringLiteral("Vorna05 - na vědomí"));
+        QTRY_VERIFY(showsPicture(iconPlace()));
+    }
+
+    void menuOrder()
+    {
+        const TrayMenu& m = w->trayMenu();
+        QCOMPARE(texts(m), QStringList({"Poslední na vědomí", "Přehled nových", "Přehled všech",
+                                        "-", "Nastavení sledování", "-", "Konec sledování"}));
+        QCOMPARE(texts(*m.prehledNovych),
+                 QStringList({"za poslední den", "za poslední 3 dny", "za poslední týden"}));
+        QCOMPARE(texts(*m.prehledVsech),
+                 QStringList({"za poslední týden", "za poslední měsíc", "všechny"}));
+        QCOMPARE(w->tray().trayIcon()->contextMenu(), static_cast<QMenu*>(&w->trayMenu()));
+        QCOMPARE(w->alert().dropDownMenu(), static_cast<QMenu*>(&w->trayMenu()));
+    }
+
+    void menuEnabling_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<bool>("overview");
+        QTest::newRow("before the first announcement") << false << false;
+        QTest::newRow("after an announcement") << true << false;
+        QTest::newRow("overview open") << true << true;
+    }
+    void menuEnabling()
+    {
+        QFETCH(bool, announced);
+        QFETCH(bool, overview);
+        if (announced) {
+            announce(1);
+            w->alert().closeAlert();
+        }
+        w->overviewVisible = [overview] { return overview; };
+        openTrayMenu();
+        expectEnabled(w->trayMenu(), announced, !overview);
+        closeTrayMenu();
+    }
+
+    void alertMenuEnabling()
+    {
+        announce(1);
+        w->overviewVisible = [] { return true; };
+        bool checked = false;
+        QTimer::singleShot(300, this, [&] {
+            QVERIFY(w->trayMenu().isVisible());
+            expectEnabled(w->trayMenu(), true, false);
+            checked = true;
+            w->trayMenu().close();
+        });
+        QTest::mouseClick(&w->alert(), Qt::LeftButton, {},
+                          AlertLook::dropDownButtonRect().center());
+        QVERIFY(checked);
+        QVERIFY(w->alert().isShowing());
+        w->alert().closeAlert();
+    }
+
+    void lastAlertAgain()
+    {
+        announce(3);
+        const QString header = w->alert().headerText(), message = w->alert().messageText();
+        QSignalSpy shown(&w->alert(), &AlertWindow::shown);
+        QSignalSpy closed(&w->alert(), &AlertWindow::closed);
+        // while the alert still shows, nothing happens
+        w->trayMenu().Poslednnavdom1->trigger();
+        QCOMPARE(closed.count(), 0);
+        QCOMPARE(shown.count(), 0);
+        w->alert().closeAlert();
+        QVERIFY(w->Timer1().isActive());
+        db->exec(QStringLiteral("DELETE FROM oznamky"));
+        w->tray().setBlinking(false);
+
+        const QString dotaz =
+            QString::fromLatin1(TempAppDir::readBytes(QStringLiteral("dotaz.txt")));
+        const QStringList sql = w->ZMysqlQuery1().SQL().lines();
+        w->trayMenu().Poslednnavdom1->trigger();
+        QVERIFY(w->alert().isShowing());
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(w->alert().headerText(), header);
+        QCOMPARE(w->alert().messageText(), message);
+        QVERIFY(!w->Timer1().isActive()); // no poll while it shows
+        // nothing else: no sound, no blinking, the same hint, no statement
+        QCOMPARE(speaker.played.size(), 1);
+        QVERIFY(!w->tray().blinking());
+        QCOMPARE(w->tray().toolTip(), QStringLiteral("Vorna05 - na vědomí - dokladů: 3"));
+        QVERIFY(!w->Zmysqldatabase2().Connected());
+        QCOMPARE(w->ZMysqlQuery1().SQL().lines(), sql);
+        QCOMPARE(QString::fromLatin1(TempAppDir::readBytes(QStringLiteral("dotaz.txt"))), dotaz);
+        w->alert().closeAlert();
+        QVERIFY(w->Timer1().isActive());
+    }
+
+    void doubleClickOpensNothing()
+    {
+        QList<QWidget*> before;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible())
+                before << t;
+        QVERIFY(clickAt(iconPlace().center(), 1, 2));
+        QTest::qWait(500);
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible() && !before.contains(t) && !t->inherits("QTipLabel"))
+                QFAIL(
+                    qPrintable(QStringLiteral("a window opened: ") + t->metaObject()->className()));
+        QCursor::setPos(10, 10);
+    }
+
+    void konecWithoutSettingsWritesNothing()
+    {
+        const QByteArray ini = TempAppDir::readBytes(app->programIni());
+        w->trayMenu().Konecsledovn1->trigger();
+        w.reset();
+        QCOMPARE(TempAppDir::readBytes(app->programIni()), ini);
+    }
+
+    void menuLook()
+    {
+        TrayMenu& m = w->trayMenu();
+        m.popup(QPoint(400, 300));
+        QTRY_VERIFY(m.isVisible());
+        m.setActiveAction(m.Nastavenprogramu1);
+        const QImage shot = m.grab().toImage();
+        m.close();
+        const auto colour = [&](int x, int y) { return shot.pixelColor(x, y).name(); };
+        const QRect item = m.actionGeometry(m.Konecsledovn1);
+        const QRect chosen = m.actionGeometry(m.Nastavenprogramu1);
+        QRect separator;
+        for (QAction* a : m.actions())
+            if (a->isSeparator())
+                separator = m.actionGeometry(a);
+        QCOMPARE(item.height(), 21);
+        QCOMPARE(separator.height(), 5);
+        QCOMPARE(colour(0, 0), QStringLiteral("#800000")); // border
+        QCOMPARE(colour(shot.width() - 1, shot.height() / 2), QStringLiteral("#800000"));
+        QCOMPARE(colour(1, item.center().y()), QStringLiteral("#ff9e3e")); // bar
+        QCOMPARE(colour(26, item.center().y()), QStringLiteral("#ff9e3e"));
+        QCOMPARE(colour(27, item.center().y()), QStringLiteral("#dbdbdb")); // ground
+        QCOMPARE(colour(shot.width() - 5, item.center().y()), QStringLiteral("#dbdbdb"));
+        QCOMPARE(colour(item.center().x(), separator.center().y()), QStringLiteral("#848284"));
+        // the chosen item: a gold fill in an orange frame, beside the bar
+        QCOMPARE(colour(27, chosen.center().y()), QStringLiteral("#ff8000"));
+        QCOMPARE(colour(shot.width() - 2, chosen.center().y()), QStringLiteral("#ff8000"));
+        QCOMPARE(colour(40, chosen.top()), QStringLiteral("#ff8000"));
+        QCOMPARE(colour(28, chosen.center().y()), QStringLiteral("#ffc246"));
+        QCOMPARE(colour(shot.width() - 3, chosen.center().y()), QStringLiteral("#ffc246"));
+        // its text white, the others' black
+        const auto count = [&](const QRect& r, auto test) {
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = 28; x <= r.right() - 2; ++x)
+                    n += test(shot.pixelColor(x, y));
+            return n;
+        };
+        const auto light = [](const QColor& c) {
+            return qMin(c.red(), qMin(c.green(), c.blue())) > 0xF0;
+        };
+        const auto dark = [](const QColor& c) {
+            return qMax(c.red(), qMax(c.green(), c.blue())) < 0x30;
+        };
+        QVERIFY2(count(chosen, light) > 5, "white text on the chosen item");
+        QCOMPARE(count(chosen, dark), 0);
+        QVERIFY2(count(item, dark) > 5, "black text on the others");
+        QCOMPARE(count(item, light), 0);
+    }
+};
+
+QTEST_MAIN(TestTray)
+#include "tst_tray.moc"
