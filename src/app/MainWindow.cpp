@@ -12,12 +12,13 @@
 #include "overview/OverviewCommands.h"
 #include "platform/Clock.h"
 #include "platform/Convert.h"
+#include "platform/Memory.h"
 #include "platform/MessageBox.h"
+#include "platform/Taskbar.h"
 #include "report/TForm4.h"
 #include "watch/AlertWindow.h"
 #include "watch/DocumentDisplay.h"
 #include "watch/PollCycle.h"
-#include "platform/Taskbar.h"
 
 #include <QCoreApplication>
 
@@ -38,21 +39,19 @@ MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
     m_query.setConnection(&m_connection);
     m_query.SQL().add(QStringLiteral("select * from skarta"));
 
-    m_alert = std::make_unique<AlertWindow>();
-    Taskbar::keepOff(m_alert.get());
     m_trayMenu = std::make_unique<TrayMenu>();
     m_trayMenu->overviewVisible = [this] { return overviewVisible(); };
     m_trayMenu->lastAnnouncedExists = [this] { return m_poll->last().exists(); };
     m_tray->setContextMenu(m_trayMenu.get());
-    m_alert->setDropDownMenu(m_trayMenu.get());
 
     PollCycle::View view;
     view.overviewVisible = [this] { return overviewVisible(); };
-    view.alertShowing = [this] { return m_alert->isShowing(); };
+    view.alertShowing = [this] { return m_alert && m_alert->isShowing(); };
     view.showAlert = [this](const QString& header, const QString& message) {
-        m_alert->setHeaderText(header);
-        m_alert->setMessageText(message);
-        m_alert->showAlert();
+        AlertWindow& a = alert();
+        a.setHeaderText(header);
+        a.setMessageText(message);
+        a.showAlert();
     };
     view.setBlinking = [this](bool on) { m_tray->setBlinking(on); };
     view.setHint = [this](const QString& text) { m_tray->setToolTip(text); };
@@ -64,11 +63,6 @@ MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
     m_pollTimer.setObjectName(QStringLiteral("Timer1"));
     connect(&m_pollTimer, &QTimer::timeout, this,
             [this] { m_errors.guard([this] { m_poll->Timer1Timer(); }); });
-    // No poll while an alert is on the screen.
-    connect(m_alert.get(), &AlertWindow::shown, this, [this] { m_pollTimer.stop(); });
-    connect(m_alert.get(), &AlertWindow::closed, this, [this] { m_pollTimer.start(); });
-    connect(m_alert.get(), &AlertWindow::messageClicked, this, [this] { alertMessageClick(); });
-
     connect(m_trayMenu->Poslednnavdom1, &QAction::triggered, this,
             [this] { Poslednnavdom1Click(); });
     connect(m_trayMenu->Nastavenprogramu1, &QAction::triggered, this,
@@ -86,8 +80,14 @@ MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
         connect(action, &QAction::triggered, this, [this, s = selection] { showOverview(int(s)); });
 }
 
-void MainWindow::createWindows()
+OverviewWindow& MainWindow::overviewWindow()
 {
+    // The overview, its popup and the report form are built when first
+    // needed: a watcher that is never asked for them stays small.
+    if (m_overview)
+        return *m_overview;
+    m_popup = std::make_unique<NotePopup>(m_storage, m_errors);
+    m_report = std::make_unique<TForm4>(m_paths.appDir, *m_services.clock);
     m_overview = std::make_unique<OverviewWindow>(
         OverviewWindow::Env{m_connection, m_errors, *m_services.clock, *m_popup,
                             [this](OverviewWindow& w) {
@@ -97,14 +97,16 @@ void MainWindow::createWindows()
                                     *m_services.processes, *m_services.clock});
                             },
                             [this](const QVector<NoticeRow>& rows) { m_report->preview(rows); }});
+    return *m_overview;
 }
 
 void MainWindow::showOverview(int selection)
 {
     m_errors.guard([this, selection] {
-        if (prepareOverview(Selection(selection), *m_overview, *m_settings, m_connection,
+        OverviewWindow& overview = overviewWindow();
+        if (prepareOverview(Selection(selection), overview, *m_settings, m_connection,
                             *m_services.clock))
-            m_overview->exec();
+            overview.exec();
     });
 }
 
@@ -133,10 +135,26 @@ void MainWindow::vechny1Click()
     showOverview(int(Selection::All));
 }
 
+AlertWindow& MainWindow::alert()
+{
+    // Made with the first announcement; a watcher that has nothing to
+    // announce keeps no window.
+    if (m_alert)
+        return *m_alert;
+    m_alert = std::make_unique<AlertWindow>();
+    Taskbar::keepOff(m_alert.get());
+    m_alert->setDropDownMenu(m_trayMenu.get());
+    // No poll while an alert is on the screen.
+    connect(m_alert.get(), &AlertWindow::shown, this, [this] { m_pollTimer.stop(); });
+    connect(m_alert.get(), &AlertWindow::closed, this, [this] { m_pollTimer.start(); });
+    connect(m_alert.get(), &AlertWindow::messageClicked, this, [this] { alertMessageClick(); });
+    return *m_alert;
+}
+
 void MainWindow::Poslednnavdom1Click()
 {
-    if (!m_alert->isShowing() && m_poll->last().exists())
-        m_alert->showAlert();
+    if (m_poll->last().exists() && !alert().isShowing())
+        alert().showAlert();
 }
 
 void MainWindow::alertMessageClick()
@@ -166,10 +184,8 @@ void MainWindow::FormCreate(const QStringList& arguments)
     // Anything a step raises skips the remaining steps and is shown; the
     // program then stays in the tray without polling.
     m_errors.guard([&] { startUp(arguments); });
+    Memory::releaseUnused();
     // the remaining windows, whatever became of the steps above
-    m_popup = std::make_unique<NotePopup>(m_storage, m_errors);
-    m_report = std::make_unique<TForm4>(m_paths.appDir, *m_services.clock);
-    createWindows();
 }
 
 void MainWindow::startUp(const QStringList& arguments)
@@ -229,13 +245,15 @@ void MainWindow::startUp(const QStringList& arguments)
 void MainWindow::hideWindows()
 {
     m_settings->hide();
-    m_alert->closeAlert();
+    if (m_alert)
+        m_alert->closeAlert();
 }
 
 void MainWindow::close()
 {
     m_pollTimer.stop();
-    m_alert->closeAlert();
+    if (m_alert)
+        m_alert->closeAlert();
     m_errors.guard([this] { m_storage.writeBackFields(); });
     m_settings->hide();
     QCoreApplication::quit();

@@ -68,14 +68,16 @@ public:
     SettingsWindow& settings() { return *m_settings; }
     TrayIcon& tray() { return *m_tray; }
     TrayMenu& trayMenu() { return *m_trayMenu; }
-    AlertWindow& alert() { return *m_alert; }
+    // The alert window, made on first use.
+    AlertWindow& alert();
     PollCycle& poll() { return *m_poll; }
     // Whether the overview window is showing.
     std::function<bool()> overviewVisible = [this] {
         return m_overview && m_overview->isVisible();
     };
-    OverviewWindow* TForm2() { return m_overview.get(); }
-    NotePopup* TForm3() { return m_popup.get(); }
+    // The overview window, made on first use with its note popup and the
+    // report form.
+    OverviewWindow& overviewWindow();
     WindowPlacementStorage& storage() { return m_storage; }
     const ErrorReporter& errors() const { return m_errors; }
     const AppPaths& paths() const { return m_paths; }
@@ -90,7 +92,6 @@ public:
 
 private:
     void startUp(const QStringList& arguments);
-    void createWindows();
     void showOverview(int selection);
     void showMessage(const QString& text);
 

@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "platform/Clock.h"
+#include "platform/Cp1250.h"
 #include "platform/DateText.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
@@ -11,8 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #ifndef OZ_UPDATE_HOST
 #define OZ_UPDATE_HOST ""
@@ -28,8 +27,7 @@ void appendUpdateLog(const QString& path, const QString& line)
     QStringList lines;
     QFile in(path);
     if (in.open(QIODevice::ReadOnly)) {
-        QStringDecoder decode("windows-1250");
-        QString text = decode(in.readAll());
+        QString text = Cp1250::decode(in.readAll());
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
         lines = text.split(u'\n');
         if (!lines.isEmpty() && lines.back().isEmpty())
@@ -41,8 +39,7 @@ void appendUpdateLog(const QString& path, const QString& line)
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Error(QStringLiteral("Cannot create file \"%1\". %2")
                         .arg(QDir::toNativeSeparators(path), out.errorString()));
-    QStringEncoder encode("windows-1250");
-    out.write(encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    out.write(Cp1250::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <mysql.h>
+#include <openssl/ssl.h>
 
 namespace oz {
 
@@ -15,6 +16,13 @@ namespace {
 void libraryInit()
 {
     static const bool done = [] {
+        // The client library starts OpenSSL with the system's configuration
+        // and all its error texts, a few megabytes the watcher never uses:
+        // the program talks to its server without TLS. Start it lean first;
+        // OpenSSL does each part of its start-up only once.
+        OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_SSL_STRINGS |
+                             OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS,
+                         nullptr);
         mysql_library_init(0, nullptr, nullptr);
         return true;
     }();

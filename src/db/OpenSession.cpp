@@ -70,9 +70,10 @@ bool OpenSession(DbConnection& connection, const QString& sqlPort, const QString
         query.SQL().add(QStringLiteral("set modul = \"%1\", pc = \"%2\", stredisko = \"%3\",")
                             .arg(escape(module), escape(workstation), escape(branch)));
         query.SQL().add(QStringLiteral("datumcas = \"%1\",").arg(start));
-        query.SQL().add(QStringLiteral("ipadr = \"%1\", computeruser = \"%2\", computername = \"%3\",")
-                            .arg(escape(identity.ipText), escape(identity.userName),
-                                 escape(identity.computerName)));
+        query.SQL().add(
+            QStringLiteral("ipadr = \"%1\", computeruser = \"%2\", computername = \"%3\",")
+                .arg(escape(identity.ipText), escape(identity.userName),
+                     escape(identity.computerName)));
         query.SQL().add(QStringLiteral("mdatumcas = \"%1\", mverze=\"%2\"")
                             .arg(fileTime, escape(identity.versionText)));
     }

@@ -1,5 +1,7 @@
 #include "db/TextCodec.h"
 
+#include "platform/Cp1250.h"
+
 #include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -32,6 +34,11 @@ TextCodec::TextCodec(const char* qtName) : m_name(qtName)
 {
     if (m_name == "UTF-8")
         return;
+    if (m_name == "windows-1250") {
+        // the suite's own code page: a table of ours, no converter to load
+        m_cp1250 = true;
+        return;
+    }
     QStringDecoder dec(qtName);
     if (!dec.isValid()) {
         m_name = "UTF-8";
@@ -68,6 +75,8 @@ const TextCodec& TextCodec::cp1250()
 
 QString TextCodec::decode(const char* data, qsizetype size) const
 {
+    if (m_cp1250)
+        return Cp1250::decode(data, size);
     if (!m_singleByte)
         return QString::fromUtf8(data, size);
     QString out(size, Qt::Uninitialized);
@@ -80,6 +89,8 @@ QString TextCodec::decode(const char* data, qsizetype size) const
 
 QByteArray TextCodec::encode(const QString& text) const
 {
+    if (m_cp1250)
+        return Cp1250::encode(text);
     if (!m_singleByte)
         return text.toUtf8();
     QByteArray out(text.size(), Qt::Uninitialized);

@@ -8,9 +8,9 @@
 namespace oz {
 
 // The conversion between the program's text and the bytes a server session
-// speaks. Single-byte character sets (cp1250 above all) go through a table
-// built once from the platform's converter, so that decoding a cell costs a
-// table look-up per byte; anything else goes through QStringDecoder.
+// speaks. Windows-1250 has a table of its own; other single-byte character
+// sets go through a table built once from the platform's converter, so that
+// decoding a cell costs a table look-up per byte; anything else is UTF-8.
 class TextCodec
 {
 public:
@@ -29,6 +29,7 @@ public:
 
 private:
     explicit TextCodec(const char* qtName);
+    bool m_cp1250 = false;
     bool m_singleByte = false;
     QByteArray m_name;
     std::array<char16_t, 256> m_toUnicode{};

@@ -1,10 +1,10 @@
 #include "platform/IniProfile.h"
 
+#include "platform/Cp1250.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <vector>
 
 namespace oz::IniProfile {
@@ -32,8 +32,7 @@ struct Document
 QString decode(const Document& doc, QByteArrayView raw)
 {
     if (doc.encoding == Encoding::Cp1250) {
-        QStringDecoder dec("windows-1250");
-        return dec(raw);
+        return Cp1250::decode(raw);
     }
     return QString::fromUtf8(raw);
 }
@@ -41,8 +40,7 @@ QString decode(const Document& doc, QByteArrayView raw)
 QByteArray encode(const Document& doc, const QString& text)
 {
     if (doc.encoding == Encoding::Cp1250) {
-        QStringEncoder enc("windows-1250");
-        return enc(text);
+        return Cp1250::encode(text);
     }
     return text.toUtf8();
 }
