@@ -26,14 +26,7 @@ class TestStartup : public QObject
 
     Services services() { return {&box, &shell, &processes, &speaker, &clock}; }
 
-    QString logOn(const QString& extra = {}) const
-    {
-        return QStringLiteral("[LogOn]\r\nIP=127.0.0.1\r\nSQLport=%1\r\nUser=oz\r\n"
-                              "Password=ozheslo\r\nDatabase=%2\r\n")
-                   .arg(TestDb::port())
-                   .arg(db->name()) +
-               extra;
-    }
+    QString logOn(const QString& extra = {}) const { return db->logOnSection(extra); }
 
 private slots:
     void initTestCase() { db = std::make_unique<TestDb>(QStringLiteral("startup")); }

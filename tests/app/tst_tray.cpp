@@ -139,12 +139,7 @@ private slots:
         db->exec(QStringLiteral("DELETE FROM oznamky"));
         app = std::make_unique<TempAppDir>();
         QVERIFY(QDir::setCurrent(app->root()));
-        TempAppDir::writeCp1250(
-            app->settingsFile(),
-            QStringLiteral("[LogOn]\r\nIP=127.0.0.1\r\nSQLport=%1\r\nUser=oz\r\n"
-                           "Password=ozheslo\r\nDatabase=%2\r\n")
-                .arg(TestDb::port())
-                .arg(db->name()));
+        TempAppDir::writeCp1250(app->settingsFile(), db->logOnSection());
         TempAppDir::writeCp1250(app->programIni(),
                                 QStringLiteral("[TForm1]\r\nsuiSpinEdit3_Text=12\r\n"));
         box.shown.clear();

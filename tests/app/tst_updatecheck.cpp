@@ -41,14 +41,7 @@ class TestUpdateCheck : public QObject
     MockClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 7, 5))};
     QString startDir;
 
-    QString logOn(const QString& update) const
-    {
-        return QStringLiteral("[LogOn]\r\nIP=127.0.0.1\r\nSQLport=%1\r\nUser=oz\r\n"
-                              "Password=ozheslo\r\nDatabase=%2\r\n")
-                   .arg(TestDb::port())
-                   .arg(db->name()) +
-               update;
-    }
+    QString logOn(const QString& update) const { return db->logOnSection(update); }
     QString ftpKeys() const
     {
         return QStringLiteral(

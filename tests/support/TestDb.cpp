@@ -65,6 +65,15 @@ void TestDb::configure(DbConnection& connection) const
     applySettings(connection, m_name);
 }
 
+QString TestDb::logOnSection(const QString& extra, int port) const
+{
+    return QStringLiteral("[LogOn]\r\nIP=127.0.0.1\r\nSQLport=%1\r\nUser=%2\r\nPassword=%3\r\n"
+                          "Database=%4\r\n")
+               .arg(port ? port : TestDb::port())
+               .arg(user(), password(), m_name) +
+           extra;
+}
+
 void TestDb::exec(const QString& sql)
 {
     DbQuery q;

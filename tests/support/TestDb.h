@@ -23,6 +23,9 @@ public:
 
     // Server settings of this database on a connection.
     void configure(DbConnection& connection) const;
+    // Section [LogOn] of the suite's settings file pointing at this
+    // database (through another port when given), with extra lines after.
+    QString logOnSection(const QString& extra = {}, int port = 0) const;
     // One statement on the fixture's own connection (Windows-1250).
     void exec(const QString& sql);
     // First column of the first row, or a null string.

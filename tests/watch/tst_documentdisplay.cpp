@@ -33,14 +33,18 @@ private slots:
     {
         QTest::addColumn<QString>("typ");
         QTest::addColumn<QString>("number");
-        QTest::addColumn<QByteArray>("file");  // expected content; null: no file written
+        QTest::addColumn<QByteArray>("file"); // expected content; null: no file written
         QTest::addColumn<QString>("message"); // expected message; empty: none
-        QTest::newRow("found") << "23" << "1071990001"
-                               << QByteArray("%PDF-1.4\n\0binary\xff\n%%EOF\n", 25) << "";
-        QTest::newRow("no content") << "23" << "EMPTY" << QByteArray("") << "";
-        QTest::newRow("other type") << "5" << "1071990001" << QByteArray()
-                                    << "Doklad 1071990001 nenalezen!";
-        QTest::newRow("quote in the number") << "5" << "a\"b" << QByteArray("second") << "";
+        QTest::newRow("found") << "23"
+                               << "1071990001" << QByteArray("%PDF-1.4\n\0binary\xff\n%%EOF\n", 25)
+                               << "";
+        QTest::newRow("no content") << "23"
+                                    << "EMPTY" << QByteArray("") << "";
+        QTest::newRow("other type")
+            << "5"
+            << "1071990001" << QByteArray() << "Doklad 1071990001 nenalezen!";
+        QTest::newRow("quote in the number") << "5"
+                                             << "a\"b" << QByteArray("second") << "";
     }
     void show()
     {
@@ -121,7 +125,8 @@ private slots:
             display.show("23", "1071990001");
             QFAIL("no error");
         } catch (const Error& e) {
-            QVERIFY2(e.text().startsWith(QStringLiteral("Cannot create file")), qPrintable(e.text()));
+            QVERIFY2(e.text().startsWith(QStringLiteral("Cannot create file")),
+                     qPrintable(e.text()));
         }
         QVERIFY(shell.opened.isEmpty());
     }

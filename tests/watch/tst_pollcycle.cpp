@@ -64,13 +64,7 @@ private slots:
         db->exec(QStringLiteral("DELETE FROM oznamky"));
         app = std::make_unique<TempAppDir>();
         QVERIFY(QDir::setCurrent(app->root()));
-        TempAppDir::writeCp1250(
-            app->settingsFile(),
-            QStringLiteral(
-                "[LogOn]\r\nIP=127.0.0.1\r\nSQLport=%1\r\nUser=oz\r\nPassword=ozheslo\r\n"
-                "Database=%2\r\n")
-                .arg(proxy->port())
-                .arg(db->name()));
+        TempAppDir::writeCp1250(app->settingsFile(), db->logOnSection({}, proxy->port()));
         box.shown.clear();
         speaker.played.clear();
         w = std::make_unique<MainWindow>(AppPaths::forProgram(app->programFile()),
