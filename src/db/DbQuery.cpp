@@ -467,11 +467,11 @@ void DbQuery::GotoBookmark(BookmarkId bookmark)
     m_eof = false;
 }
 
-void DbQuery::setSortedFields(const QString& spec)
+void DbQuery::setSortedFields(const QString& fields)
 {
-    if (spec == m_sortedFields)
+    if (fields == m_sortedFields)
         return;
-    m_sortedFields = spec;
+    m_sortedFields = fields;
     if (!m_result)
         return;
     const BookmarkId keep = Bookmark();
@@ -485,13 +485,13 @@ void DbQuery::setSortedFields(const QString& spec)
 void DbQuery::applySort()
 {
     m_order.clear();
-    const QString spec = m_sortedFields.trimmed();
-    if (spec.isEmpty() || m_offsets.empty()) {
-        if (!spec.isEmpty())
-            RowSorter::parse(*this, spec); // a bad specification fails all the same
+    const QString fields = m_sortedFields.trimmed();
+    if (fields.isEmpty() || m_offsets.empty()) {
+        if (!fields.isEmpty())
+            RowSorter::parse(*this, fields); // a bad field list fails all the same
         return;
     }
-    m_order = RowSorter::sort(*this, RowSorter::parse(*this, spec));
+    m_order = RowSorter::sort(*this, RowSorter::parse(*this, fields));
 }
 
 void DbQuery::Refresh()

@@ -83,7 +83,7 @@ public:
     DbField& field(int i) { return m_fields.at(size_t(i)); }
 
     const QString& SortedFields() const { return m_sortedFields; }
-    void setSortedFields(const QString& spec);
+    void setSortedFields(const QString& fields);
 
     BookmarkId Bookmark() const;
     void GotoBookmark(BookmarkId bookmark);

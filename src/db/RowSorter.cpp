@@ -14,7 +14,7 @@ namespace oz::RowSorter {
 
 namespace {
 
-QStringList tokens(const QString& spec)
+QStringList tokens(const QString& fields)
 {
     QStringList out;
     QString current;
@@ -23,7 +23,7 @@ QStringList tokens(const QString& spec)
             out.append(current);
         current.clear();
     };
-    for (const QChar c : spec) {
+    for (const QChar c : fields) {
         if (c == u',' || c == u';') {
             flush();
             out.append(QStringLiteral(","));
@@ -85,10 +85,10 @@ bool isNumeric(FieldKind k)
 
 } // namespace
 
-std::vector<Key> parse(DbQuery& query, const QString& spec)
+std::vector<Key> parse(DbQuery& query, const QString& fields)
 {
     std::vector<Key> keys;
-    const QStringList toks = tokens(spec);
+    const QStringList toks = tokens(fields);
     enum { ExpectItem, AfterItem, AfterDirection } state = ExpectItem;
     for (const QString& t : toks) {
         const QString upper = t.toUpper();

@@ -19,7 +19,7 @@ struct Key
 
 // Reads "name [ASC|DESC], 2 DESC; ..." against the query's fields. Raises
 // "Field '%s' not found" or "Incorrect symbol in field list "%s".".
-std::vector<Key> parse(DbQuery& query, const QString& spec);
+std::vector<Key> parse(DbQuery& query, const QString& fields);
 
 // The rows in delivery order, sorted by the keys: NULL before any value
 // ascending, after it descending; texts by the user's locale, case-sensitive;
