@@ -40,7 +40,12 @@ OverviewWindow::OverviewWindow(Env env) : m_env(std::move(env))
     buildControls();
 }
 
-OverviewWindow::~OverviewWindow() = default;
+OverviewWindow::~OverviewWindow()
+{
+    // The grid reads the query, which is a member and goes before the
+    // dialog's children would: take the grid down first.
+    delete RxDBGrid1;
+}
 
 void OverviewWindow::buildControls()
 {
