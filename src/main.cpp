@@ -8,8 +8,6 @@
 #include "platform/WidgetMessageBox.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <memory>
 
 namespace {
@@ -40,12 +38,6 @@ int main(int argc, char** argv)
 {
     Application app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    // The program speaks Czech whatever the system's language: so do Qt's
-    // own dialogs (buttons, the print preview).
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_cs"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTexts);
 
     oz::WidgetMessageBox messageBox;
     oz::DesktopShell shell;

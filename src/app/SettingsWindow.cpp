@@ -6,6 +6,7 @@
 #include "app/WindowPlacementStorage.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Fonts.h"
+#include "platform/QtTexts.h"
 #include "platform/Taskbar.h"
 
 #include <QApplication>
@@ -108,6 +109,7 @@ void SettingsWindow::buildControls()
 void SettingsWindow::applyLook()
 {
     Fonts::ensureWindowsFonts();
+    QtTexts::ensureCzech();
     m_background = settingsBackground();
     setMask(m_background.createMaskFromColor(QColor(cutOutColour), Qt::MaskInColor));
 

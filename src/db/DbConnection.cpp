@@ -21,7 +21,8 @@ void libraryInit()
         // the program talks to its server without TLS. Start it lean first;
         // OpenSSL does each part of its start-up only once.
         OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_SSL_STRINGS |
-                             OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS,
+                             OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_NO_ADD_ALL_CIPHERS |
+                             OPENSSL_INIT_NO_ADD_ALL_DIGESTS,
                          nullptr);
         mysql_library_init(0, nullptr, nullptr);
         return true;

@@ -10,6 +10,7 @@
 #include "platform/DateText.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Fonts.h"
+#include "platform/QtTexts.h"
 #include "platform/Taskbar.h"
 #include "report/NoticeReport.h"
 
@@ -31,6 +32,7 @@ OverviewWindow::OverviewWindow(Env env) : m_env(std::move(env))
 {
     setObjectName(QStringLiteral("TForm2"));
     Fonts::ensureWindowsFonts();
+    QtTexts::ensureCzech();
     Taskbar::keepOff(this);
     setWindowTitle(QStringLiteral("Doklady na vědomí"));
     setModal(true);

@@ -1,5 +1,6 @@
 #include "platform/WidgetMessageBox.h"
 
+#include "platform/QtTexts.h"
 #include "platform/Taskbar.h"
 
 #include <QGuiApplication>
@@ -10,6 +11,7 @@ namespace oz {
 
 void WidgetMessageBox::show(const QString& caption, const QString& text, Icon icon)
 {
+    QtTexts::ensureCzech();
     QMessageBox box(icon == Icon::Stop ? QMessageBox::Critical : QMessageBox::Information, caption,
                     text, QMessageBox::Ok);
     // No owner window is visible, so the box places itself on the screen's

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 
+#include "platform/QtTexts.h"
 #include "platform/Taskbar.h"
 
 #include <QPrintPreviewDialog>
@@ -21,6 +22,7 @@ void TForm4::preview(const QVector<NoticeRow>& rows)
     QPrinter printer(QPrinter::HighResolution);
     NoticeReport::setUpPage(printer);
     printer.setCopyCount(1);
+    QtTexts::ensureCzech();
     QPrintPreviewDialog dialog(&printer, m_parent);
     dialog.setWindowTitle(QStringLiteral("Náhled tisku"));
     Taskbar::keepOff(&dialog);

@@ -1,11 +1,12 @@
 #include "watch/PollCycle.h"
 
-#include "platform/ErrorReporter.h"
 #include "db/DbConnection.h"
 #include "db/DbQuery.h"
 #include "platform/Clock.h"
 #include "platform/DateText.h"
 #include "platform/Error.h"
+#include "platform/ErrorReporter.h"
+#include "platform/Memory.h"
 #include "platform/SoundPlayer.h"
 #include "watch/NotificationSound.h"
 #include "watch/WatchFilter.h"
@@ -22,8 +23,7 @@ PollCycle::PollCycle(const WatchSettings& settings, DbConnection& connection, Db
                      const ErrorReporter& errors, View view)
     : m_settings(settings), m_connection(connection), m_query(query), m_timer(timer),
       m_sound(sound), m_clock(clock), m_errors(errors), m_view(std::move(view))
-{
-}
+{}
 
 QString PollCycle::headerText(DbQuery& q, int count)
 {
@@ -73,6 +73,8 @@ void PollCycle::Timer1Timer()
     }
     m_query.Close();
     m_connection.Disconnect();
+    // The session's buffers are gone until the next period: give them back.
+    Memory::releaseUnused();
     QCoreApplication::processEvents();
 }
 
@@ -113,8 +115,9 @@ void PollCycle::announce()
     m_view.setHint(QStringLiteral("Vorna05 - na vědomí - dokladů: %1").arg(count));
 
     m_query.Close();
-    m_query.SQL().set(0, QStringLiteral("update oznamky set avizovano = \"%1\" where avizovano is null")
-                             .arg(timestampText(m_clock.now())));
+    m_query.SQL().set(
+        0, QStringLiteral("update oznamky set avizovano = \"%1\" where avizovano is null")
+               .arg(timestampText(m_clock.now())));
     m_query.SQL().add(QStringLiteral("and id in (") + ids.join(u',') + u')');
     m_query.Execute();
     QCoreApplication::processEvents();
