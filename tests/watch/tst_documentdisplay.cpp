@@ -12,6 +12,23 @@
 using namespace oz;
 using namespace oz::test;
 
+// The display with everything around it: a fresh Application directory,
+// the recording box and shell, and a session on the test database.
+struct Fixture
+{
+    explicit Fixture(const TestDb& db)
+    {
+        db.configure(c);
+        q.setConnection(&c);
+    }
+    TempAppDir app;
+    RecordingMessageBox box;
+    RecordingShell shell;
+    DbConnection c;
+    DbQuery q;
+    DocumentDisplay display{c, q, app.appDir(), box, shell};
+};
+
 class TestDocumentDisplay : public QObject
 {
     Q_OBJECT
@@ -52,14 +69,8 @@ private slots:
         QFETCH(QString, number);
         QFETCH(QByteArray, file);
         QFETCH(QString, message);
-        TempAppDir app;
-        RecordingMessageBox box;
-        RecordingShell shell;
-        DbConnection c;
-        db->configure(c);
-        DbQuery q;
-        q.setConnection(&c);
-        DocumentDisplay display(c, q, app.appDir(), box, shell);
+        Fixture f(*db);
+        auto& [app, box, shell, c, q, display] = f;
         display.show(typ, number);
         const QString path = app.appDir() + QStringLiteral("data/dok.pdf");
         if (file.isNull()) {
@@ -79,14 +90,8 @@ private slots:
 
     void secondFetchOverwrites()
     {
-        TempAppDir app;
-        RecordingMessageBox box;
-        RecordingShell shell;
-        DbConnection c;
-        db->configure(c);
-        DbQuery q;
-        q.setConnection(&c);
-        DocumentDisplay display(c, q, app.appDir(), box, shell);
+        Fixture f(*db);
+        auto& [app, box, shell, c, q, display] = f;
         QDir().mkpath(app.appDir() + QStringLiteral("data"));
         TempAppDir::writeCp1250(display.documentFile(), QString(500, u'x'));
         display.show(QStringLiteral("23"), QStringLiteral("EMPTY"));
@@ -97,29 +102,18 @@ private slots:
 
     void unreachableServer()
     {
-        TempAppDir app;
-        RecordingMessageBox box;
-        RecordingShell shell;
-        DbConnection c;
-        db->configure(c);
+        Fixture f(*db);
+        auto& [app, box, shell, c, q, display] = f;
         c.setPort(1);
-        DbQuery q;
-        q.setConnection(&c);
-        DocumentDisplay(c, q, app.appDir(), box, shell).show("23", "1071990001");
+        display.show("23", "1071990001");
         QCOMPARE(box.texts(), QStringList{QStringLiteral("Chyba připojení k SQL!")});
         QVERIFY(shell.opened.isEmpty());
     }
 
     void fileCannotBeWritten()
     {
-        TempAppDir app;
-        RecordingMessageBox box;
-        RecordingShell shell;
-        DbConnection c;
-        db->configure(c);
-        DbQuery q;
-        q.setConnection(&c);
-        DocumentDisplay display(c, q, app.appDir(), box, shell);
+        Fixture f(*db);
+        auto& [app, box, shell, c, q, display] = f;
         QDir().mkpath(display.documentFile()); // a folder where the file should go
         try {
             display.show("23", "1071990001");
