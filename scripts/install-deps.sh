@@ -11,7 +11,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-wine fonts-dejavu-core
   # database
-  libmariadb-dev libssl-dev mariadb-server mariadb-client
+  libmariadb-dev libssl-dev mariadb-server mariadb-client openssl
   # desktop for tests and the demo
   xvfb xauth x11-utils trayer openbox xdotool
   # servers and tools the tests talk to

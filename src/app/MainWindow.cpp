@@ -22,6 +22,8 @@
 #include "watch/PollCycle.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 namespace oz {
@@ -248,6 +250,18 @@ void MainWindow::startUp(const QStringList& arguments)
     m_openPort = m_storage.readString(QStringLiteral("OPENport"), m_openPort);
     database = m_storage.readString(QStringLiteral("Database"), database);
     m_workstation = m_storage.readString(QStringLiteral("CisloPC"), QStringLiteral("00"));
+    // TLS to the server when the administrator asks for it; a certificate
+    // authority given relative to the suite's folder.
+    const QString tls = m_storage.readString(QStringLiteral("SSL"), QString());
+    const QString ca = m_storage.readString(QStringLiteral("SSLCA"), QString());
+    QStringList properties = m_connection.Properties();
+    if (!tls.isEmpty())
+        properties << QStringLiteral("ssl=") + tls;
+    if (!ca.isEmpty())
+        properties
+            << QStringLiteral("sslca=") +
+                   QDir(QFileInfo(m_paths.settingsFile()).absolutePath()).absoluteFilePath(ca);
+    m_connection.setProperties(properties);
     m_storage.setSection({});
     m_storage.setFileName({});
 

@@ -22,12 +22,11 @@ void libraryInit()
 {
     static const bool done = [] {
         // The client library starts OpenSSL with the system's configuration
-        // and all its error texts, a few megabytes the watcher never uses
-        // unless the settings ask for TLS. Start it lean first; OpenSSL does
-        // each part of its start-up only once.
+        // and all its error texts, more than a megabyte a resident watcher
+        // never uses. Start it without them first (OpenSSL does each part of
+        // its start-up once); the algorithm tables stay, TLS needs them.
         OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_SSL_STRINGS |
-                             OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_NO_ADD_ALL_CIPHERS |
-                             OPENSSL_INIT_NO_ADD_ALL_DIGESTS,
+                             OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS,
                          nullptr);
         mysql_library_init(0, nullptr, nullptr);
         return true;
@@ -218,21 +217,22 @@ void DbConnection::Connect()
         const unsigned int t = unsigned(timeout);
         mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &t);
     }
+    // TLS when asked for, always with the server's certificate checked
+    // (against the given authority, or the system's), and only then may the
+    // server ask for the password in clear.
     const bool tls = strToBoolOption(property(QStringLiteral("ssl")));
-    const QString ca = property(QStringLiteral("sslca")).trimmed();
     if (tls) {
         const my_bool on = 1;
         mysql_options(h, MYSQL_OPT_SSL_ENFORCE, &on);
+        mysql_options(h, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+        const QString ca = property(QStringLiteral("sslca")).trimmed();
         if (!ca.isEmpty()) {
             const QByteArray caFile = ca.toLocal8Bit();
             mysql_options(h, MYSQL_OPT_SSL_CA, caFile.constData());
-            mysql_options(h, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
         }
-    }
-    // Only a server whose certificate was checked may ask for the password
-    // in clear.
-    if (!(tls && !ca.isEmpty()))
+    } else {
         mysql_optionsv(h, MARIADB_OPT_RESTRICTED_AUTH, kSafeAuthPlugins);
+    }
 
     const QByteArray user = m_user.toUtf8();
     const QByteArray password = m_password.toUtf8();
