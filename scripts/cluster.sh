@@ -16,8 +16,10 @@
 # every port). They talk to each other only through TCP proxies on their
 # group-communication ports (scripts/gcomm-proxy.py), so a node can be cut off
 # the group without touching it. A node that missed too much for an
-# incremental transfer (IST) gets a full copy (SST) by mariabackup, which keeps
-# the giving node serving while it copies (rsync would lock it for the copy). The suite's schema and demo notices are
+# incremental transfer (IST) gets a full copy (SST) by mariabackup: the giving
+# node's tables stay writable while it copies, where rsync locks them for the
+# whole copy (and rsync's daemon, started as root, drops to user nobody and
+# cannot write the joiner's files). The suite's schema and demo notices are
 # loaded into database "vorna" once; user "oz", password "ozheslo" may do
 # everything, as on the single server of scripts/mariadb-server.sh.
 #
@@ -32,7 +34,9 @@ usage() {
   exit 2
 }
 cmd=${1:-}
-[ -n "$cmd" ] && [ -n "${2:-}" ] || usage
+if [ -z "$cmd" ] || [ -z "${2:-}" ]; then
+  usage
+fi
 dir=$(realpath -m "$2")
 shift 2
 root=$(cd "$(dirname "$0")/.." && pwd)
