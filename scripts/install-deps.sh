@@ -12,6 +12,9 @@ packages=(
   fonts-wine fonts-dejavu-core
   # database
   libmariadb-dev libssl-dev mariadb-server mariadb-client openssl
+  # a Galera cluster behind HAProxy (scripts/cluster.sh); state transfer by
+  # mariabackup over socat, ss for the transfer scripts' port checks
+  galera-4 haproxy mariadb-backup socat iproute2
   # desktop for tests and the demo
   xvfb xauth x11-utils trayer openbox xdotool
   # servers and tools the tests talk to
