@@ -262,6 +262,7 @@ void MainWindow::startUp(const QStringList& arguments)
             << QStringLiteral("sslca=") +
                    QDir(QFileInfo(m_paths.settingsFile()).absolutePath()).absoluteFilePath(ca);
     m_connection.setProperties(properties);
+    DbConnection::startLibrary(strToBoolOption(tls));
     m_storage.setSection({});
     m_storage.setFileName({});
 
