@@ -28,6 +28,10 @@ bool ReplacingFile::open()
         m_error = m_file.errorString();
         return false;
     }
+    // A fresh temporary file is the owner's alone; the file it becomes is
+    // read by others like any file the program writes.
+    m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
     return true;
 }
 
