@@ -18,7 +18,7 @@ packages=(
   # desktop for tests and the demo
   xvfb xauth x11-utils trayer openbox xdotool
   # servers and tools the tests talk to
-  python3 python3-pyftpdlib dovecot-pop3d curl
+  python3 python3-pyftpdlib dovecot-pop3d curl openssl
   pdftk-java qpdf poppler-utils zbar-tools zint
 )
 

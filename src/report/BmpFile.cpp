@@ -52,7 +52,11 @@ struct Channel
             ++shift;
         max = mask >> shift;
     }
-    int of(quint32 pixel) const { return max ? int((pixel & mask) >> shift) * 255 / int(max) : 0; }
+    // In 64 bits: a mask of more than 23 bits times 255 leaves 32.
+    int of(quint32 pixel) const
+    {
+        return max ? int(quint64((pixel & mask) >> shift) * 255 / max) : 0;
+    }
 };
 
 struct Masks
