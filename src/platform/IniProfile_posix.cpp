@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <vector>
 
 namespace oz::IniProfile {
@@ -42,7 +43,11 @@ QString decode(const Document& doc, QByteArrayView raw)
 {
     if (isCp1250(doc))
         return Cp1250::decode(raw);
-    return QString::fromUtf8(raw);
+    // A mark at the start of a line past the first is a character, as it is
+    // in Windows-1250, not something to skip.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(raw);
 }
 
 QByteArray encode(const Document& doc, const QString& text)
@@ -50,6 +55,11 @@ QByteArray encode(const Document& doc, const QString& text)
     if (isCp1250(doc))
         return Cp1250::encode(text);
     return text.toUtf8();
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
 
 bool isUtf8(QByteArrayView bytes)
@@ -98,8 +108,13 @@ QByteArray serialise(const Document& doc)
     switch (doc.encoding) {
     case Encoding::Cp1250:
         return doc.bytes;
-    case Encoding::Utf8Bom:
     case Encoding::Cp1250Utf8Mark:
+        // Once the bytes that were not UTF-8 are gone, the mark would make
+        // the rest read as UTF-8 next time; without it they stay what they were.
+        if (!isAscii(doc.bytes) && isUtf8(doc.bytes))
+            return doc.bytes;
+        return QByteArray("\xEF\xBB\xBF") + doc.bytes;
+    case Encoding::Utf8Bom:
         return QByteArray("\xEF\xBB\xBF") + doc.bytes;
     case Encoding::Utf16LeBom: {
         const QString text = QString::fromUtf8(doc.bytes);

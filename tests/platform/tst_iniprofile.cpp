@@ -103,6 +103,10 @@ private slots:
                           "et]\r\nk=v\r\n")
             << QString::fromUtf8("Účet") << "k"
             << "v";
+        QTest::newRow("a mark inside a utf-8 file is no blank")
+            << QByteArray("\xef\xbb\xbf[A]\r\n\xef\xbb\xbf[B]\r\nj=2\r\n") << "A"
+            << "j"
+            << "2";
     }
     void reading()
     {
@@ -161,6 +165,12 @@ private slots:
             << QByteArray("\xef\xbb\xbf[A]\r\nf=\xf8\r\n") << "A"
             << "F"
             << "ř" << QByteArray("\xef\xbb\xbf[A]\r\nf=\xf8\r\n");
+        // Found by fuzz_ini: the write left only UTF-8 behind the mark, and the
+        // second mark then vanished on reading, making a section of its line.
+        QTest::newRow("utf-8 mark on windows-1250 with a second mark")
+            << QByteArray("\xef\xbb\xbf[A]\r\n\xef\xbb\xbf[A]\r\nk=\xe8\r\n") << "A"
+            << "k"
+            << "6" << QByteArray("[A]\r\n\xef\xbb\xbf[A]\r\nk=6\r\n");
     }
     void writing()
     {
@@ -176,6 +186,34 @@ private slots:
         QVERIFY(IniProfile::write(path, section, key, value));
         QCOMPARE(TempAppDir::readBytes(path), after);
         QCOMPARE(IniProfile::read(path, section, key).value_or("<none>"), value);
+    }
+
+    // A file read as Windows-1250 behind a UTF-8 mark is written so that every
+    // key reads the same afterwards; the mark goes only when what is left
+    // would otherwise read as UTF-8.
+    void markOnWindows1250KeepsItsMeaning_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("mark kept") << QByteArray("\xef\xbb\xbf[A]\r\nk=\xe8\r\nj=\xe8\r\n")
+                                   << QByteArray("\xef\xbb\xbf[A]\r\nk=\xe8\r\nj=1\r\n");
+        QTest::newRow("mark kept on what is left in ASCII")
+            << QByteArray("\xef\xbb\xbf[A]\r\nk=x\r\nj=\xe8\r\n")
+            << QByteArray("\xef\xbb\xbf[A]\r\nk=x\r\nj=1\r\n");
+        QTest::newRow("mark dropped") << QByteArray("\xef\xbb\xbf[A]\r\nk=\xc4\x8d\r\nj=\xe8\r\n")
+                                      << QByteArray("[A]\r\nk=\xc4\x8d\r\nj=1\r\n");
+    }
+    void markOnWindows1250KeepsItsMeaning()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const QString path = file("m.ini");
+        writeRaw(path, before);
+        const QString k = IniProfile::read(path, "A", "k").value_or("<none>");
+        QVERIFY(IniProfile::write(path, "A", "j", "1"));
+        QCOMPARE(TempAppDir::readBytes(path), after);
+        QCOMPARE(IniProfile::read(path, "A", "k").value_or("<none>"), k);
+        QCOMPARE(IniProfile::read(path, "A", "j").value_or("<none>"), QStringLiteral("1"));
     }
 
     // Anything larger than a settings file can be is read as absent, and
