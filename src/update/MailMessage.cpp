@@ -380,7 +380,9 @@ QString safeFileName(const QString& name)
     QString out;
     out.reserve(name.size());
     for (QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringView(u"\\/:*?\"<>|").contains(c))
+        // Control characters of both ranges: names decoded from UTF-8 can
+        // carry the second one (U+0080 to U+009F) as easily as the first.
+        if (c.category() == QChar::Other_Control || QStringView(u"\\/:*?\"<>|").contains(c))
             continue;
         out += c;
     }

@@ -45,7 +45,7 @@ QByteArray headerParameter(QByteArrayView field, QByteArrayView name);
 QString headerParameterText(QByteArrayView field, QByteArrayView name);
 
 // A name fit to be a bare file name: \ / : * ? " < > | and control
-// characters removed.
+// characters (C0, DEL and C1) removed.
 QString safeFileName(const QString& name);
 
 } // namespace oz

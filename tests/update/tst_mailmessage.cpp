@@ -315,6 +315,8 @@ private slots:
             << QByteArray("name*=utf-8''..%2F..%2Fx%2Fevil.exe") << QStringLiteral("....xevil.exe");
         QTest::newRow("rfc 2231 control characters")
             << QByteArray("name*=utf-8''a%01%0D%0A%7Fb%00") << QStringLiteral("ab");
+        QTest::newRow("rfc 2231 c1 control characters")
+            << QByteArray("name*=utf-8''a%C2%85%C2%9Bb") << QStringLiteral("ab");
         QTest::newRow("rfc 2231 dot dot")
             << QByteArray("name*=''%2E%2E") << QStringLiteral("Setup safe");
         QTest::newRow("rfc 2231 sections of separators")
