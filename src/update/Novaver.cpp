@@ -356,7 +356,7 @@ bool Pop3FetchAttachments(const QString& /*versionFile*/, const QString& host, c
     QList<const Pop3Message*> update;
     for (const Pop3Message& message : pop.messages()) {
         const QList<MailAttachment>& attachments = message.mail.attachments;
-        if (!message.mail.subject.toUpper().contains("SETUPV08"))
+        if (!message.mail.subject.contains(QLatin1String("SETUPV08"), Qt::CaseInsensitive))
             continue;
         const auto isSignature = [&](const MailAttachment& a) {
             return !signatureFile.isEmpty() && a.fileName == signatureFile;

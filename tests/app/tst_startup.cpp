@@ -65,6 +65,41 @@ private slots:
         QVERIFY(!w.settings().isVisible());
     }
 
+    // Installations copied from Windows servers carry either INI name in
+    // any case; both are found as long as no second spelling makes it a guess.
+    void iniNamesInAnyCase_data()
+    {
+        QTest::addColumn<QString>("settingsName");
+        QTest::addColumn<QString>("programName");
+        QTest::newRow("as the program names them") << "vorna05.ini"
+                                                   << "oznamky.INI";
+        QTest::newRow("settings file in capitals") << "VORNA05.INI"
+                                                   << "oznamky.INI";
+        QTest::newRow("program INI file in small letters") << "vorna05.ini"
+                                                           << "oznamky.ini";
+        QTest::newRow("both mixed") << "Vorna05.Ini"
+                                    << "OZNAMKY.ini";
+    }
+    void iniNamesInAnyCase()
+    {
+        QFETCH(QString, settingsName);
+        QFETCH(QString, programName);
+        TempAppDir app;
+        TempAppDir::writeCp1250(app.root() + settingsName, logOn(QStringLiteral("CisloPC=12\r\n")));
+        TempAppDir::writeCp1250(app.appDir() + programName,
+                                QStringLiteral("[TForm1]\r\nsuiSpinEdit2_Text=3\r\n"
+                                               "suiSpinEdit4_Text=120\r\n"));
+        db->exec(QStringLiteral("DELETE FROM historiem"));
+        MainWindow w(AppPaths::forProgram(app.programFile()), services());
+        w.Aktualizaceprogr = [](MainWindow&) {};
+        w.FormCreate({});
+        QVERIFY2(box.shown.isEmpty(), qPrintable(box.texts().join(u'|')));
+        QVERIFY(w.Zmysqldatabase2().Connected());
+        QCOMPARE(db->scalar(QStringLiteral("select pc from historiem")), QStringLiteral("12"));
+        QCOMPARE(w.settings().branchText(), QStringLiteral("3"));
+        QCOMPARE(w.poll().periodMs(), 120000);
+    }
+
     void settings_data()
     {
         QTest::addColumn<QString>("settingsFile"); // "<none>": no file

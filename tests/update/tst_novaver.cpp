@@ -383,6 +383,47 @@ private slots:
         QVERIFY(pop.mailbox().isEmpty());
     }
 
+    // A mail as Python's email package writes it: a Czech name and one past
+    // 60 characters go out in RFC 2231 form, the subject as an encoded word.
+    void pop3SavesNamesAsMailClientsWriteThem()
+    {
+        const QString czech = QString::fromUtf8("Nová verze účtů.ver");
+        const QString longName = QStringLiteral("setupozk-") + QString(87, u'x') + ".eee";
+        QCOMPARE(longName.size(), 100);
+        QProcess writer;
+        writer.start(python(), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys
+from email import policy
+from email.message import EmailMessage
+m = EmailMessage()
+m['From'] = 'vorna@example.cz'
+m['Subject'] = 'Setupv08 nová verze'
+m.set_content('Nová verze programu.')
+m.add_attachment(b'version', maintype='application', subtype='octet-stream', filename=sys.argv[1])
+m.add_attachment(b'\x00installer\xff', maintype='application', subtype='octet-stream',
+                 filename=sys.argv[2])
+sys.stdout.buffer.write(m.as_bytes(policy=policy.SMTP))
+)"),
+                                czech, longName});
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.readAllStandardError(), QByteArray());
+        const QByteArray message = writer.readAllStandardOutput();
+        QVERIFY(message.contains("filename*=utf-8''Nov%C3%A1"));
+        QVERIFY(message.contains("filename*0*="));
+        pop.deliver(message);
+
+        QVERIFY(Pop3FetchAttachments(QStringLiteral("setupozk.ver"), QStringLiteral("127.0.0.1"),
+                                     QString::number(pop.port()), Pop3Server::user(),
+                                     Pop3Server::password(), app->appDir()));
+        QStringList saved =
+            QDir(app->appDir()).entryList({QStringLiteral("*.ver"), QStringLiteral("*.exe")});
+        saved.sort();
+        QCOMPARE(saved, (QStringList{czech, longName.chopped(4) + ".exe"}));
+        QCOMPARE(readFile(app->appDir() + czech), QByteArray("version"));
+        QCOMPARE(readFile(app->appDir() + longName.chopped(4) + ".exe"),
+                 QByteArray("\x00installer\xff", 11));
+    }
+
     void pop3Failures_data()
     {
         QTest::addColumn<QString>("password");

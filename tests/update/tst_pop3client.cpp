@@ -73,7 +73,7 @@ QStringList fetchAll(const QString& host, quint16 port, const QString& user,
         seen << QStringLiteral("%1 %2: %3 [%4]")
                     .arg(m.number)
                     .arg(m.retrieved ? "retrieved" : "empty")
-                    .arg(QString::fromLatin1(m.mail.subject))
+                    .arg(m.mail.subject)
                     .arg(names.join(u','));
     }
     seen << (pop.isConnected() ? QStringLiteral("open") : QStringLiteral("closed"));
