@@ -13,7 +13,11 @@ void WidgetMessageBox::show(const QString& caption, const QString& text, Icon ic
 {
     QtTexts::ensureCzech();
     QMessageBox box(icon == Icon::Stop ? QMessageBox::Critical : QMessageBox::Information, caption,
-                    text, QMessageBox::Ok);
+                    QString(), QMessageBox::Ok);
+    // The texts carry document numbers and server messages: never let Qt
+    // read them as markup (an <img> of a device file would load forever).
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     // No owner window is visible, so the box places itself on the screen's
     // centre and stays above the other windows.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QSlider>
 #include <QtTest>
+#include <sys/resource.h>
 
 using namespace oz;
 using namespace oz::test;
@@ -56,6 +57,29 @@ QByteArray pdf(const QString& name, int pages)
     }
     f.seek(0);
     return f.readAll();
+}
+
+// The most this process has held in memory so far.
+qint64 peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Whether a label looks exactly as a label that takes its text as plain
+// text would, in the same place.
+bool drawnAsPlainText(QLabel& label)
+{
+    QLabel plain(label.parentWidget());
+    plain.setGeometry(label.geometry());
+    plain.setFont(label.font());
+    plain.setStyleSheet(label.styleSheet());
+    plain.setWordWrap(label.wordWrap());
+    plain.setAlignment(label.alignment());
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(label.text());
+    return label.grab().toImage() == plain.grab().toImage();
 }
 
 QString run(const QString& program, const QStringList& args)
@@ -408,6 +432,44 @@ private slots:
         popup->showText(QStringLiteral("x"), QPoint(popup->screen()->geometry().width() - 50, 100));
         QCOMPARE(popup->x(), popup->screen()->geometry().width() - 50 - NotePopup::popupWidth);
         popup->closePopup();
+    }
+
+    void markupShownAsText()
+    {
+        // A notice whose number, note and order number look like markup: the
+        // grid, the note popup and the message about the missing order show
+        // the text as it is, and the process stays small and alive.
+        const QString number = QStringLiteral("<img src=/dev/zero>"); // fits doklad
+        const QString note = QStringLiteral("<b>x</b><img src=\"/dev/zero\">");
+        const QString order = QStringLiteral("<img src=/dev/null>");
+        TestDb::Notice n;
+        n.doklad = number;
+        n.poznamka = note;
+        n.firma = QStringLiteral("<b>firma</b>");
+        n.propc = QStringLiteral("12");
+        db->addNotice(n);
+        const QByteArray document = pdf("M", 1);
+        db->addDocument(n.typ, number, &document, order);
+        const qint64 peakBefore = peakKiB();
+        open(Selection::All);
+        const int row = rowOf(number);
+        QVERIFY(row >= 0);
+        QCOMPARE(model().index(row, 8).data().toString(), note);
+        grid().viewport()->grab();
+        w->suiCheckBox1->setChecked(true);
+        for (int column : {2, 8}) {
+            const QRect cell = grid().visualRect(model().index(row, column));
+            QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, cell.center());
+            QVERIFY(popup->isShowing());
+            const QString text = column == 2 ? number : note;
+            QCOMPARE(popup->Label1->text(), text);
+            QVERIFY(drawnAsPlainText(*popup->Label1));
+        }
+        popup->closePopup();
+        w->suiButton3Click();
+        QCOMPARE(box.texts(), QStringList{QStringLiteral("Příkaz <img src=/dev/null> nenalezen!")});
+        QVERIFY2(peakKiB() - peakBefore < 100 * 1024,
+                 qPrintable(QStringLiteral("grew by %1 KiB").arg(peakKiB() - peakBefore)));
     }
 
     void openOneDocument()

@@ -62,6 +62,10 @@ private slots:
             << "1071990001" << QByteArray() << "Doklad 1071990001 nenalezen!";
         QTest::newRow("quote in the number") << "5"
                                              << "a\"b" << QByteArray("second") << "";
+        // The message carries the number as it is; the box shows it as plain text.
+        QTest::newRow("markup in the number") << "5"
+                                              << "<img src=\"/dev/zero\">" << QByteArray()
+                                              << "Doklad <img src=\"/dev/zero\"> nenalezen!";
     }
     void show()
     {
