@@ -44,7 +44,10 @@ public:
 private:
     enum class Kind { Notice, Order };
     void open(Kind kind);
-    QString documentSelect(Kind kind, const QString& number, const QString& typ) const;
+    // The condition of the button's document select, after "where".
+    QString documentCondition(Kind kind, const QString& number, const QString& typ) const;
+    // Opens the select on `q`.
+    void openDocumentSelect(DbQuery& q, Kind kind, const QString& number, const QString& typ) const;
     void single(Kind kind);
     void merge(Kind kind);
     QString notFound(Kind kind, const QString& numbers) const;

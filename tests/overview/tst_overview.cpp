@@ -1,6 +1,7 @@
 // The overview against the real server: the six selections and their
 // stamps, the grid's colours, sorting and selection, marking, the note
 // popup, and opening or merging documents (with the real pdftk).
+#include "PlantedLink.h"
 #include "Recorders.h"
 #include "TempAppDir.h"
 #include "TestDb.h"
@@ -478,9 +479,13 @@ private slots:
         w->RxDBGrid1TitleClick(2);
         clickRow(0); // A, never announced before the command stamped it
         db->exec("UPDATE oznamky SET avizovano = NULL WHERE doklad = 'A'");
+        const QString file = app->appDir() + QStringLiteral("data/dok.pdf");
+        QDir().mkpath(app->appDir() + QStringLiteral("data"));
+        const PlantedLink link(file);
         w->suiButton2Click();
         QVERIFY(box.shown.isEmpty());
-        const QString file = app->appDir() + QStringLiteral("data/dok.pdf");
+        QVERIFY(link.replaced());
+        QVERIFY(link.targetUntouched());
         QCOMPARE(shell.opened, QStringList{file});
         QCOMPARE(run("pdftotext", {file, "-"}), QStringLiteral("A page 1"));
         QCOMPARE(value("avizovano", "A"), QStringLiteral("2024-03-05 10:00:00"));
@@ -529,11 +534,19 @@ private slots:
         s.open(QIODevice::WriteOnly);
         s.write(stray);
         s.close();
+        // links planted at the names the merge writes are replaced, not followed
+        const PlantedLink atPart(app->appDir() + "doklady/dok1.pdf");
+        const PlantedLink atResult(app->appDir() + "doklady/prehledd.pdf");
         clickRow(1);                      // B, 2 pages
         clickRow(4, Qt::ControlModifier); // F, no content: skipped
         clickRow(0, Qt::ControlModifier); // A, 1 page
         w->suiButton2Click();
         QVERIFY2(box.shown.isEmpty(), qPrintable(box.texts().join('|')));
+        QVERIFY(atPart.targetUntouched());
+        QVERIFY(atResult.targetUntouched());
+        QCOMPARE(QDir(app->appDir() + "doklady")
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"cizi.pdf", "prehledd.pdf"}));
         const QString merged = app->appDir() + QStringLiteral("doklady/prehledd.pdf");
         QCOMPARE(shell.opened, QStringList{merged});
         QCOMPARE(run("qpdf", {"--show-npages", merged}), QStringLiteral("3"));
@@ -591,8 +604,15 @@ private slots:
             QCOMPARE(ErrorReporter::withFullStop(e.text()), message.arg(app->appDir()));
         }
         QCOMPARE(fakeProcesses.waited.size(), 1);
-        QCOMPARE(fakeProcesses.waited[0],
-                 (QStringList{"pdftk", "dok1.pdf", "dok2.pdf", "cat", "output", "prehledd.pdf"}));
+        // the output goes to a fresh folder only this process may enter
+        QStringList command = fakeProcesses.waited[0];
+        const QString output = command.takeLast();
+        QCOMPARE(command, (QStringList{"pdftk", "dok1.pdf", "dok2.pdf", "cat", "output"}));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\.prehledd-\\w{6}/prehledd\\.pdf$"))
+                     .match(output)
+                     .hasMatch(),
+                 qPrintable(output));
+        QVERIFY(!QFileInfo::exists(app->appDir() + "doklady/" + QFileInfo(output).path()));
         QVERIFY(!QFile::exists(app->appDir() + "doklady/dok1.pdf"));
         QVERIFY(shell.opened.isEmpty());
     }

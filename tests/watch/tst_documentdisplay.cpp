@@ -1,5 +1,6 @@
 // Fetching the announced document into data/dok.pdf and handing it to the
 // viewer, from the alert's message click.
+#include "PlantedLink.h"
 #include "Recorders.h"
 #include "TempAppDir.h"
 #include "TestDb.h"
@@ -102,6 +103,20 @@ private slots:
         QCOMPARE(TempAppDir::readBytes(display.documentFile()), QByteArray(""));
         display.show(QStringLiteral("23"), QStringLiteral("EMPTY"));
         QCOMPARE(shell.opened.size(), 2);
+    }
+
+    void linkAtTheDocumentFileIsReplaced()
+    {
+        Fixture f(*db);
+        auto& [app, box, shell, c, q, display] = f;
+        QDir().mkpath(app.appDir() + QStringLiteral("data"));
+        PlantedLink link(display.documentFile());
+        display.show(QStringLiteral("5"), QStringLiteral("a\"b"));
+        QCOMPARE(TempAppDir::readBytes(display.documentFile()), QByteArray("second"));
+        QVERIFY(link.replaced());
+        QVERIFY(link.targetUntouched());
+        QCOMPARE(QDir(app.appDir() + QStringLiteral("data")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("dok.pdf")});
     }
 
     void unreachableServer()
