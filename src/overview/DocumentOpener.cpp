@@ -22,10 +22,18 @@
 
 namespace oz {
 
+DocumentOpener::DocumentOpener(Env env)
+    : m_env(std::move(env)), m_documentLimit(DocumentFetch::defaultLimit())
+{}
+
+QString DocumentOpener::subject(Kind kind, const QString& numbers) const
+{
+    return (kind == Kind::Notice ? QStringLiteral("Doklad ") : QStringLiteral("Příkaz ")) + numbers;
+}
+
 QString DocumentOpener::notFound(Kind kind, const QString& numbers) const
 {
-    return (kind == Kind::Notice ? QStringLiteral("Doklad ") : QStringLiteral("Příkaz ")) +
-           numbers + QStringLiteral(" nenalezen!");
+    return subject(kind, numbers) + QStringLiteral(" nenalezen!");
 }
 
 QString DocumentOpener::documentCondition(Kind kind, const QString& number,
@@ -41,9 +49,11 @@ QString DocumentOpener::documentCondition(Kind kind, const QString& number,
 void DocumentOpener::openDocumentSelect(DbQuery& q, Kind kind, const QString& number,
                                         const QString& typ) const
 {
+    const QString condition = documentCondition(kind, number, typ);
+    DocumentFetch::checkSize(*m_env.query.Connection(), condition, subject(kind, number),
+                             m_documentLimit);
     q.setConnection(m_env.query.Connection());
-    q.SQL().add(QStringLiteral("select obsah from doklady where ") +
-                documentCondition(kind, number, typ));
+    q.SQL().add(QStringLiteral("select obsah from doklady where ") + condition);
     q.Open();
 }
 

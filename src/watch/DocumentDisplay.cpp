@@ -23,7 +23,7 @@ QString typeNumber(const QString& typ)
 DocumentDisplay::DocumentDisplay(DbConnection& connection, DbQuery& query, QString appDir,
                                  MessageBox& box, Shell& shell)
     : m_connection(connection), m_query(query), m_appDir(std::move(appDir)), m_box(box),
-      m_shell(shell)
+      m_shell(shell), m_documentLimit(DocumentFetch::defaultLimit())
 {}
 
 void DocumentDisplay::mainMessage(MessageBox& box, const QString& text)
@@ -49,6 +49,8 @@ void DocumentDisplay::show(const QString& typ, const QString& number)
                               QStringLiteral(" and cislodokladu = ") + SqlText::quoted(number);
     m_query.Close();
     m_query.SQL().clear();
+    DocumentFetch::checkSize(m_connection, condition, QStringLiteral("Doklad ") + number,
+                             m_documentLimit);
     m_query.SQL().add(QStringLiteral("select obsah, id from doklady where ") + condition);
     m_query.Open();
     if (m_query.IsEmpty()) {

@@ -105,6 +105,7 @@ class TestOverview : public QObject
     SystemProcesses realProcesses;
     RecordingProcesses fakeProcesses;
     Processes* processes = &realProcesses;
+    qint64 documentLimit = 0; // 0: the build's
     MockClock clock{QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0))};
     std::unique_ptr<TempAppDir> app;
     std::unique_ptr<WindowPlacementStorage> storage;
@@ -202,14 +203,18 @@ private slots:
         shell.opened.clear();
         printed.clear();
         processes = &realProcesses;
-        w = std::make_unique<OverviewWindow>(
-            OverviewWindow::Env{main, *errors, clock, *popup,
-                                [this](OverviewWindow& o) {
-                                    return std::make_unique<DocumentOpener>(DocumentOpener::Env{
-                                        o.Zmysqldatabase2, o.ZMysqlQuery1, *o.RxDBGrid1, *popup,
+        documentLimit = 0;
+        w = std::make_unique<OverviewWindow>(OverviewWindow::Env{
+            main, *errors, clock, *popup,
+            [this](OverviewWindow& o) {
+                auto opener = std::make_unique<DocumentOpener>(
+                    DocumentOpener::Env{o.Zmysqldatabase2, o.ZMysqlQuery1, *o.RxDBGrid1, *popup,
                                         app->appDir(), box, shell, *processes, clock});
-                                },
-                                [this](const QVector<NoticeRow>& rows) { printed << rows; }});
+                if (documentLimit)
+                    opener->setDocumentLimit(documentLimit);
+                return opener;
+            },
+            [this](const QVector<NoticeRow>& rows) { printed << rows; }});
     }
 
     void cleanup()
@@ -503,6 +508,39 @@ private slots:
         clickRow(1); // B's order OB is not stored
         w->suiButton3Click();
         QCOMPARE(box.texts(), QStringList{QStringLiteral("Příkaz OB nenalezen!")});
+    }
+
+    void documentOverTheLimitIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("rows"); // clicked in this order
+        QTest::newRow("one row") << QStringList{"G"};
+        QTest::newRow("merged") << QStringList{"A", "G"};
+    }
+    void documentOverTheLimitIsRefused()
+    {
+        QFETCH(QStringList, rows);
+        TestDb::Notice n;
+        n.doklad = QStringLiteral("G");
+        n.propc = QStringLiteral("12");
+        db->addNotice(n);
+        // made by the server: the test never holds it
+        db->exec(QStringLiteral("INSERT INTO doklady (typ, cislodokladu, obsah) VALUES "
+                                "(23, \"G\", repeat(\"x\", %1))")
+                     .arg(2 * 1024 * 1024));
+        documentLimit = 1024 * 1024;
+        open(Selection::All);
+        w->RxDBGrid1TitleClick(2);
+        for (int i = 0; i < rows.size(); ++i)
+            clickRow(rowOf(rows[i]), i ? Qt::ControlModifier : Qt::NoModifier);
+        try {
+            w->suiButton2Click();
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QCOMPARE(e.text(), QStringLiteral("Doklad G je příliš velký: 2 MiB, nejvýše 1 MiB"));
+        }
+        QVERIFY(shell.opened.isEmpty());
+        QVERIFY(!QFile::exists(app->appDir() + "data/dok.pdf"));
+        QVERIFY(!QFile::exists(app->appDir() + "doklady/prehledd.pdf"));
     }
 
     void emptySelection_data()
