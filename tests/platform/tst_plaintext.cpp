@@ -1,5 +1,5 @@
 // Text from the database, the network and files reaches the screen as the
-// text it is: the real message box and the tooltips never read it as markup
+// text it is: the real message boxes and the tooltips never read it as markup
 // (an <img> of a device file would have Qt read that device without end).
 #include "platform/PlainText.h"
 #include "platform/WidgetMessageBox.h"
@@ -73,6 +73,30 @@ private slots:
         // Every character takes its room: nothing was taken as a tag.
         QVERIFY2(textWidth >= neededWidth,
                  qPrintable(QStringLiteral("%1 < %2").arg(textWidth).arg(neededWidth)));
+        QVERIFY2(peakKiB() - peakBefore < 64 * 1024,
+                 qPrintable(QStringLiteral("grew by %1 KiB").arg(peakKiB() - peakBefore)));
+    }
+
+    void modelessBoxShowsTheTextAsItIs_data() { texts(); }
+    void modelessBoxShowsTheTextAsItIs()
+    {
+        QFETCH(QString, text);
+        const qint64 peakBefore = peakKiB();
+        auto handle = WidgetMessageBox().showModeless(QStringLiteral("Vorna05"), text,
+                                                      MessageBox::Icon::Stop);
+        QVERIFY(handle->isOpen());
+        QLabel* shown = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                box->grab();
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    if (label->text() == text)
+                        shown = label;
+            }
+        QVERIFY(shown);
+        QVERIFY(shown->sizeHint().width() >=
+                shown->fontMetrics().horizontalAdvance(text.split(u'\n').first()));
+        handle.reset();
         QVERIFY2(peakKiB() - peakBefore < 64 * 1024,
                  qPrintable(QStringLiteral("grew by %1 KiB").arg(peakKiB() - peakBefore)));
     }
