@@ -1,5 +1,7 @@
 #include "report/BmpFile.h"
 
+#include "platform/SafeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -278,13 +280,7 @@ QByteArray encode(const QImage& source, int bits)
 
 void save(const QImage& image, int bitsPerPixel, const QString& path)
 {
-    const QByteArray bmp = encode(image, bitsPerPixel);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
-    if (file.write(bmp) != bmp.size() || !file.flush())
-        throw Error(QStringLiteral("Stream write error"));
+    SafeFile::write(path, encode(image, bitsPerPixel));
 }
 
 QImage load(const QString& path)

@@ -1,5 +1,6 @@
 // The poll cycle against the real server: what it selects, announces and
 // stamps, and how it carries on after errors and outages.
+#include "PlantedLink.h"
 #include "Recorders.h"
 #include "TcpProxy.h"
 #include "TempAppDir.h"
@@ -150,9 +151,12 @@ private slots:
         const int id = db->addNotice(n);
         db->addNotice(notice(QStringLiteral("999"), QStringLiteral("13"))); // not ours
         setFields("0", "0", "12");
+        const PlantedLink link(QStringLiteral("dotaz.txt")); // replaced, never followed
         const int before = proxy->connections();
         w->poll().Timer1Timer();
         QCOMPARE(proxy->connections(), before + 1);
+        QVERIFY(link.replaced());
+        QVERIFY(link.targetUntouched());
         QVERIFY(box.shown.isEmpty());
         QVERIFY(w->alert().isShowing());
         QCOMPARE(w->alert().headerText(), QStringLiteral("Příkaz: 1071990001"));
