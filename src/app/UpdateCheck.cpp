@@ -8,7 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Processes.h"
 #include "update/Novaver.h"
-#include "update/ReplacingFile.h"
+#include "platform/ReplacingFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "platform/IniProfile.h"
 
 #include "platform/Cp1250.h"
+#include "platform/ReplacingFile.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <vector>
@@ -288,14 +288,19 @@ bool write(const QString& name, const QString& section, const QString& key, cons
         doc.bytes += add;
     }
 
-    QSaveFile out(file);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray data = serialise(doc);
-    if (out.write(data) != data.size())
+    // A new file renamed into place: a link planted at the name is replaced,
+    // never written through.
+    ReplacingFile out(file);
+    if (out.open())
+        return out.write(data) && out.commit();
+    // A folder that takes no new file: an existing regular file (no link) is
+    // rewritten where it stands.
+    if (info.isSymLink() || !info.isFile())
         return false;
-    return out.commit();
+    QFile direct(file);
+    return direct.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           direct.write(data) == data.size() && direct.flush();
 }
 
 } // namespace oz::IniProfile

@@ -1,34 +1,31 @@
 #pragma once
 
-#include <QFile>
+#include "platform/ReplacingFile.h"
+
+#include <QByteArray>
 #include <QString>
 
 namespace oz {
 
-// A whole file written under a fresh name in its folder and renamed onto its
-// own name at the end. Whatever lay at the name before, a symbolic link
-// included, is replaced in one step and never written through; a write that
-// fails leaves the earlier file as it was and no fresh file behind.
+// A whole file written under a fresh name and renamed into place (see
+// ReplacingFile), for writers that let errors travel: every failure raises
+// Error with the text "Cannot create file ...".
 class SafeFile
 {
 public:
     // Creates the fresh file. Raises Error when the folder refuses it.
-    explicit SafeFile(QString path);
-    // Removes the fresh file when commit() has not run.
-    ~SafeFile();
+    explicit SafeFile(const QString& path);
     SafeFile(const SafeFile&) = delete;
     SafeFile& operator=(const SafeFile&) = delete;
 
-    QIODevice& device() { return m_file; }
-    // Closes the fresh file and puts it in place. Raises Error.
+    QIODevice& device() { return *m_file.device(); }
+    // Puts the fresh file in place. Raises Error.
     void commit();
 
     static void write(const QString& path, const QByteArray& bytes);
-
     // Moves the file at `from` onto `to`, in the same folder, in one step:
     // what lies at `to` is replaced, a link there is not followed. Raises
-    // Error. (rename on POSIX; MoveFileEx with MOVEFILE_REPLACE_EXISTING is
-    // the Windows counterpart.)
+    // Error.
     static void replace(const QString& from, const QString& to);
 
     // The text every failure of these writes raises.
@@ -36,8 +33,7 @@ public:
 
 private:
     QString m_path;
-    QFile m_file;
-    bool m_committed = false;
+    ReplacingFile m_file;
 };
 
 } // namespace oz

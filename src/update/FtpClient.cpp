@@ -4,7 +4,7 @@
 #include "platform/StepWait.h"
 #include "update/DownloadLimit.h"
 #include "update/FtpReply.h"
-#include "update/ReplacingFile.h"
+#include "platform/ReplacingFile.h"
 #include "update/ServicePort.h"
 
 #include <QTcpServer>

@@ -9,7 +9,7 @@
 #include "update/HttpClient.h"
 #include "update/Pop3Client.h"
 #include "update/Pop3DeleteClient.h"
-#include "update/ReplacingFile.h"
+#include "platform/ReplacingFile.h"
 #include "update/UpdateSignature.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,6 @@
 // INI files as the platform's profile functions read and write them, and the
 // storage's rules on top.
+#include "PlantedLink.h"
 #include "TempAppDir.h"
 #include "app/WindowPlacementStorage.h"
 #include "platform/IniProfile.h"
@@ -329,6 +330,19 @@ private slots:
         } catch (const IniWriteError& e) {
             QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + path);
         }
+    }
+
+    // The settings window's "uložit" writes the program INI file: a link
+    // planted at its name is replaced, its target stays as it was.
+    void plantedLinkIsReplaced()
+    {
+        const QString path = file("planted.ini");
+        test::PlantedLink link(path);
+        QVERIFY(IniProfile::write(path, "TForm1", "suiSpinEdit2_Text", "12"));
+        QVERIFY(link.targetUntouched());
+        QVERIFY(link.replaced());
+        QCOMPARE(IniProfile::read(path, "TForm1", "suiSpinEdit2_Text").value_or("<none>"),
+                 QStringLiteral("12"));
     }
 
     void settingsFileIsNeverWritten()

@@ -6,9 +6,11 @@
 
 namespace oz {
 
-// A downloaded file: written under a fresh name in the folder of its final
-// name and renamed over that name at the end. Whatever was planted at the
-// name, a symbolic link included, is replaced and never written through.
+// A whole file written under a fresh name in the folder of its final name
+// and renamed over that name at the end. Whatever lay at the name, a symbolic
+// link included, is replaced in one step and never written through; without
+// commit() the fresh file goes and the name stays as it was. Every file the
+// program writes goes through here (SafeFile is the same with errors raised).
 class ReplacingFile
 {
 public:
@@ -29,6 +31,9 @@ public:
     // Closes the fresh file and renames it over the name, with whatever has
     // been written; false when that fails (the fresh file then goes).
     bool commit();
+    // Renames `from` over `to` in one step (both in one folder); a link at
+    // `to` is replaced, not followed. Empty when it worked, else the reason.
+    static QString replace(const QString& from, const QString& to);
     QString errorString() const { return m_error; }
 
 private:

@@ -1,4 +1,4 @@
-#include "update/ReplacingFile.h"
+#include "platform/ReplacingFile.h"
 
 #include <QFileInfo>
 #include <filesystem>
@@ -48,21 +48,31 @@ bool ReplacingFile::write(QByteArrayView bytes)
     return true;
 }
 
+QString ReplacingFile::replace(const QString& from, const QString& to)
+{
+    // rename() replaces a link at the name, where opening the name would
+    // follow it.
+    std::error_code error;
+    std::filesystem::rename(QFile(from).filesystemFileName(), QFile(to).filesystemFileName(),
+                            error);
+    return error ? QString::fromLocal8Bit(error.message()) : QString();
+}
+
 bool ReplacingFile::commit()
 {
     if (!m_file.isOpen())
         return false;
-    const QString fresh = m_file.fileName();
-    m_file.close();
-    // rename() replaces a link at the name, where opening the name would
-    // follow it.
-    std::error_code error;
-    std::filesystem::rename(QFile(fresh).filesystemFileName(), QFile(m_path).filesystemFileName(),
-                            error);
-    if (error) {
-        m_error = QString::fromLocal8Bit(error.message());
+    // close() forgets a write that failed earlier: look before closing.
+    if (m_file.error() != QFileDevice::NoError || !m_file.flush()) {
+        m_error = m_file.errorString();
+        m_file.close();
         return false;
     }
+    const QString fresh = m_file.fileName();
+    m_file.close();
+    m_error = replace(fresh, m_path);
+    if (!m_error.isEmpty())
+        return false;
     m_file.setAutoRemove(false);
     return true;
 }
