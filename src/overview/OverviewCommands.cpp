@@ -26,16 +26,14 @@ bool prepareOverview(Selection selection, OverviewWindow& window, const WatchSet
     DbQuery& list = window.ZMysqlQuery1;
     list.Close();
     list.SQL().clear();
-    const QStringList select =
-        Selections::selectLines(selection, clock.today(), watchFilter(dealers, branch, pcs));
-    for (const QString& line : select)
-        list.SQL().add(line);
+    const QStringList select = NoticeStatements::selectOverview(selection, clock.today(),
+                                                                watchFilter(dealers, branch, pcs));
+    list.SQL().setLines(select);
 
     own.Connect();
     DbQuery stamp;
     stamp.setConnection(&own);
-    for (const QString& line : Selections::stampLines(select, timestampText(clock.now())))
-        stamp.SQL().add(line);
+    stamp.SQL().setLines(NoticeStatements::stampOverview(select, timestampText(clock.now())));
     stamp.Execute();
     return true;
 }

@@ -13,6 +13,7 @@
 #include "platform/QtTexts.h"
 #include "platform/Taskbar.h"
 #include "report/NoticeReport.h"
+#include "watch/NoticeStatements.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -224,13 +225,8 @@ void OverviewWindow::mark(bool seen)
     for (qint64 id : ids) {
         DbQuery q;
         q.setConnection(ZMysqlQuery1.Connection());
-        if (seen)
-            q.SQL().add(QStringLiteral("update oznamky set vzatooznamky = \"%1\" where id = %2")
-                            .arg(timestampText(m_env.clock.now()))
-                            .arg(id));
-        else
-            q.SQL().add(
-                QStringLiteral("update oznamky set vzatooznamky = null where id = %1").arg(id));
+        q.SQL().setLines(seen ? NoticeStatements::markSeen(id, timestampText(m_env.clock.now()))
+                              : NoticeStatements::markUnseen(id));
         q.Execute();
     }
     ZMysqlQuery1.Refresh();
