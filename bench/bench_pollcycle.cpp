@@ -13,7 +13,6 @@
 #include "watch/WatchSettings.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <cstdio>
 #include <mysql.h>
 
@@ -89,8 +88,6 @@ int main(int argc, char** argv)
     configure(connection, kDatabase, true);
     DbQuery query;
     query.setConnection(&connection);
-    QTimer timer;
-    timer.setInterval(60000);
     NoSound sound;
     SystemClock clock;
     NoBox box;
@@ -103,7 +100,7 @@ int main(int argc, char** argv)
     view.showAlert = [&](const QString&, const QString&) { ++announced; };
     view.setBlinking = [](bool) {};
     view.setHint = [](const QString&) {};
-    PollCycle poll(settings, connection, query, timer, sound, clock, errors, view);
+    PollCycle poll(settings, connection, query, sound, clock, errors, view);
 
     // warm both paths up, then alternate them so that load from elsewhere
     // falls on both alike
@@ -117,7 +114,7 @@ int main(int argc, char** argv)
         ours.push_back(millis([&] { poll.Timer1Timer(); }));
         raw.push_back(millis([&] { ok = rawCycle(port) && ok; }));
     }
-    if (!ok || box.shown > 0 || announced > 0 || !timer.isActive() || connection.Connected())
+    if (!ok || box.shown > 0 || announced > 0 || !poll.scheduled() || connection.Connected())
         qFatal("a cycle did not run as it should");
 
     const double oursMs = median(ours), rawMs = median(raw);

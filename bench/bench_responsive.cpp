@@ -86,7 +86,6 @@ int main(int argc, char** argv)
     configure(connection, kDatabase, true);
     DbQuery query;
     query.setConnection(&connection);
-    QTimer timer;
     NoSound sound;
     SystemClock systemClock;
     QuietBox box;
@@ -99,8 +98,7 @@ int main(int argc, char** argv)
     view.setBlinking = [](bool) {};
     view.setHint = [&](const QString&) { ++reached; };
     view.setServerAway = [](bool) {};
-    PollCycle poll(settings, connection, query, timer, sound, systemClock, errors, view);
-    QObject::connect(&timer, &QTimer::timeout, [&] { poll.Timer1Timer(); });
+    PollCycle poll(settings, connection, query, sound, systemClock, errors, view);
     poll.setPeriodSeconds(1);
     poll.resume();
 

@@ -146,11 +146,11 @@ private slots:
         speaker.played.clear();
         w = std::make_unique<MainWindow>(AppPaths::forProgram(app->programFile()),
                                          Services{&box, &shell, &processes, &speaker, &clock});
-        w->Zmysqldatabase2().setSQLHourGlass(false);
+        w->mainConnection().setSQLHourGlass(false);
         w->FormCreate({});
         QVERIFY(box.shown.isEmpty());
-        w->Timer1().stop(); // the test drives the cycles
-        w->Zmysqldatabase2().Disconnect();
+        w->poll().pause(); // the test drives the cycles
+        w->mainConnection().Disconnect();
         QCursor::setPos(10, 10);
         // in the tray, not yet at the origin where it waits to be taken in
         QTRY_VERIFY(iconPlace().isValid() && iconPlace().topLeft() != QPoint(0, 0));
@@ -265,28 +265,28 @@ private slots:
         QCOMPARE(closed.count(), 0);
         QCOMPARE(shown.count(), 0);
         w->alert().closeAlert();
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(w->poll().scheduled());
         db->exec(QStringLiteral("DELETE FROM oznamky"));
         w->tray().setBlinking(false);
 
         const QString dotaz =
             QString::fromLatin1(TempAppDir::readBytes(QStringLiteral("dotaz.txt")));
-        const QStringList sql = w->ZMysqlQuery1().SQL().lines();
+        const QStringList sql = w->mainQuery().SQL().lines();
         w->trayMenu().Poslednnavdom1->trigger();
         QVERIFY(w->alert().isShowing());
         QCOMPARE(shown.count(), 1);
         QCOMPARE(w->alert().headerText(), header);
         QCOMPARE(w->alert().messageText(), message);
-        QVERIFY(!w->Timer1().isActive()); // no poll while it shows
+        QVERIFY(!w->poll().scheduled()); // no poll while it shows
         // nothing else: no sound, no blinking, the same hint, no statement
         QCOMPARE(speaker.played.size(), 1);
         QVERIFY(!w->tray().blinking());
         QCOMPARE(w->tray().toolTip(), QStringLiteral("Vorna05 - na vědomí - dokladů: 3"));
-        QVERIFY(!w->Zmysqldatabase2().Connected());
-        QCOMPARE(w->ZMysqlQuery1().SQL().lines(), sql);
+        QVERIFY(!w->mainConnection().Connected());
+        QCOMPARE(w->mainQuery().SQL().lines(), sql);
         QCOMPARE(QString::fromLatin1(TempAppDir::readBytes(QStringLiteral("dotaz.txt"))), dotaz);
         w->alert().closeAlert();
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(w->poll().scheduled());
     }
 
     void doubleClickOpensNothing()
