@@ -16,7 +16,7 @@
 #include "platform/Memory.h"
 #include "platform/MessageBox.h"
 #include "platform/Taskbar.h"
-#include "report/TForm4.h"
+#include "report/ReportPreview.h"
 #include "watch/AlertWindow.h"
 #include "watch/DocumentDisplay.h"
 #include "watch/PollCycle.h"
@@ -69,17 +69,17 @@ MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
     m_sessionRetry.setSingleShot(true);
     connect(&m_sessionRetry, &QTimer::timeout, this,
             [this] { m_errors.guard([this] { openSession(); }); });
-    connect(m_trayMenu->Poslednnavdom1, &QAction::triggered, this,
+    connect(m_trayMenu->lastAnnounced(), &QAction::triggered, this,
             &MainWindow::Poslednnavdom1Click);
-    connect(m_trayMenu->Nastavenprogramu1, &QAction::triggered, this,
+    connect(m_trayMenu->watchSettings(), &QAction::triggered, this,
             [this] { m_settings->Nastavenprogramu1Click(); });
-    connect(m_trayMenu->Konecsledovn1, &QAction::triggered, this, [this] { close(); });
-    connect(m_trayMenu->poslednden1, &QAction::triggered, this, &MainWindow::poslednden1Click);
-    connect(m_trayMenu->posledntidny1, &QAction::triggered, this, &MainWindow::posledntidny1Click);
-    connect(m_trayMenu->posledntden1, &QAction::triggered, this, &MainWindow::posledntden1Click);
-    connect(m_trayMenu->posledntden2, &QAction::triggered, this, &MainWindow::posledntden2Click);
-    connect(m_trayMenu->poslednmsc1, &QAction::triggered, this, &MainWindow::poslednmsc1Click);
-    connect(m_trayMenu->vechny1, &QAction::triggered, this, &MainWindow::vechny1Click);
+    connect(m_trayMenu->endWatching(), &QAction::triggered, this, [this] { close(); });
+    connect(m_trayMenu->newLastDay(), &QAction::triggered, this, &MainWindow::poslednden1Click);
+    connect(m_trayMenu->newLast3Days(), &QAction::triggered, this, &MainWindow::posledntidny1Click);
+    connect(m_trayMenu->newLastWeek(), &QAction::triggered, this, &MainWindow::posledntden1Click);
+    connect(m_trayMenu->allLastWeek(), &QAction::triggered, this, &MainWindow::posledntden2Click);
+    connect(m_trayMenu->allLastMonth(), &QAction::triggered, this, &MainWindow::poslednmsc1Click);
+    connect(m_trayMenu->allNotices(), &QAction::triggered, this, &MainWindow::vechny1Click);
 }
 
 void MainWindow::whenMainConnectionFree(std::function<void()> handler)
@@ -101,13 +101,13 @@ OverviewWindow& MainWindow::overviewWindow()
     if (m_overview)
         return *m_overview;
     m_popup = std::make_unique<NotePopup>(m_storage, m_errors);
-    m_report = std::make_unique<TForm4>(m_paths.appDir, *m_services.clock);
+    m_report = std::make_unique<ReportPreview>(m_paths.appDir, *m_services.clock);
     m_overview = std::make_unique<OverviewWindow>(
         OverviewWindow::Env{m_connection, m_errors, *m_services.clock, *m_popup,
                             [this](OverviewWindow& w) {
                                 return std::make_unique<DocumentOpener>(DocumentOpener::Env{
-                                    w.Zmysqldatabase2, w.ZMysqlQuery1, *w.RxDBGrid1, *m_popup,
-                                    m_paths.appDir, *m_services.messageBox, *m_services.shell,
+                                    w.ownConnection(), w.list(), w.grid(), *m_popup, m_paths.appDir,
+                                    *m_services.messageBox, *m_services.shell,
                                     *m_services.processes, *m_services.clock});
                             },
                             [this](const QVector<NoticeRow>& rows) { m_report->preview(rows); }});

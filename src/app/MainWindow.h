@@ -21,8 +21,8 @@ class AlertWindow;
 class DocumentDisplay;
 class NotePopup;
 class OverviewWindow;
-class TForm4;
 class PollCycle;
+class ReportPreview;
 class SettingsWindow;
 class TrayIcon;
 class TrayMenu;
@@ -131,7 +131,7 @@ private:
     std::unique_ptr<DocumentDisplay> m_document;
     std::unique_ptr<OverviewWindow> m_overview;
     std::unique_ptr<NotePopup> m_popup;
-    std::unique_ptr<TForm4> m_report;
+    std::unique_ptr<ReportPreview> m_report;
     bool m_endRequested = false;
 };
 

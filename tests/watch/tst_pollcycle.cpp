@@ -301,7 +301,7 @@ private slots:
         const int id = db->addNotice(notice(QStringLiteral("LOST")));
         setFields("0", "0", "12");
         w->mainConnection().setProperties(w->mainConnection().Properties()
-                                           << QStringLiteral("replytimeout=1"));
+                                          << QStringLiteral("replytimeout=1"));
         w->poll().onSelected = [&] { proxy->setHolding(true); };
         w->poll().Timer1Timer();
         w->poll().onSelected = nullptr;
@@ -334,8 +334,8 @@ private slots:
         db->addNotice(notice(QStringLiteral("SILENT")));
         setFields("0", "0", "12");
         w->mainConnection().setProperties(w->mainConnection().Properties()
-                                           << QStringLiteral("timeout=1")
-                                           << QStringLiteral("replytimeout=1"));
+                                          << QStringLiteral("timeout=1")
+                                          << QStringLiteral("replytimeout=1"));
         if (whileConnecting)
             proxy->setHolding(true);
         else
@@ -482,7 +482,7 @@ private slots:
             w->poll().Timer1Timer();
             cycleOver = true;
         });
-        QTimer::singleShot(300, this, [&] { w->trayMenu().Konecsledovn1->trigger(); });
+        QTimer::singleShot(300, this, [&] { w->trayMenu().endWatching()->trigger(); });
         QElapsedTimer took;
         took.start();
         QCoreApplication::exec();
