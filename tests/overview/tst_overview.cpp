@@ -224,6 +224,37 @@ private slots:
         main.Disconnect();
     }
 
+    // The controls carry their form's names, as people who know the
+    // program's forms look for them.
+    void controlNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("storno") << "suiButton1"
+                                << "storno";
+        QTest::newRow("notice document") << "suiButton2"
+                                         << "zobrazit:\ndoklad na vědomí";
+        QTest::newRow("order document") << "suiButton3"
+                                        << "zobrazit: příkaz/externí\nobjednávka/výkupní list";
+        QTest::newRow("whole cells") << "suiCheckBox1"
+                                     << " zobrazovat kompletní obsah sloupce v okně";
+        QTest::newRow("mark seen") << "Oznaitjakoshldnutou1"
+                                   << "Označit jako shlédnutou";
+        QTest::newRow("mark unseen") << "Oznaitjakoneshldnutou1"
+                                     << "Označit jako neshlédnutou";
+        QTest::newRow("print") << "iskvybranchzznam1"
+                               << "Tisk vybraných záznamů";
+    }
+    void controlNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QCOMPARE(w->objectName(), QStringLiteral("TForm2"));
+        const QObject* control = w->findChild<QObject*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->property("text").toString(), text);
+    }
+
     void selections_data()
     {
         QTest::addColumn<int>("selection");
