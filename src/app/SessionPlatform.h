@@ -12,4 +12,7 @@ namespace oz {
 // in QT_QPA_PLATFORM always wins.
 QByteArray preferredPlatform(const QProcessEnvironment& environment);
 
+// Whether the program runs as an X client inside a Wayland session.
+bool runsOnXWayland(const QString& platformName, const QProcessEnvironment& environment);
+
 } // namespace oz

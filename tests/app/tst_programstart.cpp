@@ -1,6 +1,7 @@
 // What the program settles before its first window: where its Application
 // directory is when it was started through a link, which windowing platform
-// it asks for, and whether another watcher already runs.
+// it asks for, whether it runs inside a Wayland session, and whether another
+// watcher already runs.
 #include "app/AppPaths.h"
 #include "app/InstanceLock.h"
 #include "app/SessionPlatform.h"
@@ -122,6 +123,33 @@ private slots:
         for (const QString& entry : environment)
             env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
         QCOMPARE(preferredPlatform(env), platform);
+    }
+
+    void xwayland_data()
+    {
+        QTest::addColumn<QString>("platformName");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<bool>("xwayland");
+        QTest::newRow("X11 session")
+            << "xcb" << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"} << false;
+        QTest::newRow("X client of a Wayland session")
+            << "xcb" << QStringList{"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"} << true;
+        QTest::newRow("Wayland session type")
+            << "xcb" << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=wayland"} << true;
+        QTest::newRow("Wayland client")
+            << "wayland" << QStringList{"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"} << false;
+        QTest::newRow("offscreen")
+            << "offscreen" << QStringList{"WAYLAND_DISPLAY=wayland-0"} << false;
+    }
+    void xwayland()
+    {
+        QFETCH(QString, platformName);
+        QFETCH(QStringList, environment);
+        QFETCH(bool, xwayland);
+        QProcessEnvironment env;
+        for (const QString& entry : environment)
+            env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+        QCOMPARE(runsOnXWayland(platformName, env), xwayland);
     }
 
     void oneWatcherPerFolder()
