@@ -36,6 +36,12 @@ fail() {
   exit 1
 }
 
+# Running, and not only waiting to be reaped.
+alive() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${state#Z}" = "$state" ]
+}
+
 tray_host_up() {
   [ "$(dbus-send --session --print-reply=literal --dest=org.kde.StatusNotifierWatcher \
     /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get \
@@ -127,7 +133,7 @@ stop)
       pid=$(cat "$dir/$p.pid")
       kill "$pid" 2>/dev/null || true
       for _ in $(seq 1 50); do
-        kill -0 "$pid" 2>/dev/null || break
+        alive "$pid" || break
         sleep 0.1
       done
       rm -f "$dir/$p.pid"
