@@ -147,7 +147,11 @@ tray_items() {
 }
 wait_for 10 test "$(tray_items)" = 1 || fail "the tray holds $(tray_items) icons"
 
-step "a second start leaves one watcher"
+step "a second start leaves one watcher, renews the program's link, keeps the user's own settings"
+# the user's own settings file in place of the link; a link left by an
+# installation elsewhere
+"${as_user[@]}" sh -c "rm '$suite/vorna05.ini' && cp /etc/vorna05/vorna05.ini '$suite/vorna05.ini' &&
+  echo '; mine' >>'$suite/vorna05.ini' && ln -sfn /opt/elsewhere/oznamky '$suite/oznamky/oznamky'"
 status=0
 timeout 20 "${in_session[@]}" sh -c "exec $exec_line" >"$work/second.log" 2>&1 || status=$?
 [ $status = 0 ] && [ ! -s "$work/second.log" ] ||
@@ -155,6 +159,10 @@ timeout 20 "${in_session[@]}" sh -c "exec $exec_line" >"$work/second.log" 2>&1 |
 [ "$(watchers)" = "$watcher" ] || fail "watchers now: $(watchers | tr '\n' ' ')"
 [ "$(tray_items)" = 1 ] || fail "the tray holds $(tray_items) icons"
 [ "$(sql -e 'select count(*) from historiem')" = 1 ] || fail "the second start was recorded"
+[ "$(readlink "$suite/oznamky/oznamky")" = /usr/libexec/vorna05/oznamky/oznamky ] ||
+  fail "the program's link was not renewed"
+[ ! -L "$suite/vorna05.ini" ] && grep -q '^; mine' "$suite/vorna05.ini" ||
+  fail "the user's own settings file was replaced"
 
 step "log-out"
 kill "$watcher"
