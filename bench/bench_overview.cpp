@@ -40,6 +40,11 @@ struct SilentBox : MessageBox
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }
+    std::unique_ptr<Modeless> showModeless(const QString& c, const QString& text, Icon i) override
+    {
+        show(c, text, i);
+        return nullptr;
+    }
 };
 
 } // namespace

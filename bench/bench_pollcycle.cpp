@@ -43,6 +43,11 @@ struct NoBox : MessageBox
         ++shown;
         std::fprintf(stderr, "error: %s\n", qPrintable(text));
     }
+    std::unique_ptr<Modeless> showModeless(const QString& c, const QString& text, Icon i) override
+    {
+        show(c, text, i);
+        return nullptr;
+    }
 };
 
 struct NoSound : SoundPlayer
@@ -93,6 +98,7 @@ int main(int argc, char** argv)
     int announced = 0;
     PollCycle::View view;
     view.overviewVisible = [] { return false; };
+    view.setServerAway = [](bool) {};
     view.alertShowing = [] { return false; };
     view.showAlert = [&](const QString&, const QString&) { ++announced; };
     view.setBlinking = [](bool) {};

@@ -11,7 +11,10 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-wine fonts-dejavu-core
   # database
-  libmariadb-dev libssl-dev mariadb-server mariadb-client
+  libmariadb-dev libssl-dev mariadb-server mariadb-client openssl
+  # a Galera cluster behind HAProxy (scripts/cluster.sh); state transfer by
+  # mariabackup over socat, ss for the transfer scripts' port checks
+  galera-4 haproxy mariadb-backup socat iproute2
   # desktop for tests and the demo
   xvfb xauth x11-utils trayer openbox xdotool
   # today's desktops for tests: a session bus with Xfce's panel as the

@@ -8,7 +8,7 @@ namespace oz {
 
 TrayIcon::TrayIcon(QObject* parent)
     : QObject(parent), m_tray(new QSystemTrayIcon(this)), m_icon(ProgramIcon::icon()),
-      m_empty(ProgramIcon::emptyIcon())
+      m_awayIcon(ProgramIcon::awayIcon()), m_empty(ProgramIcon::emptyIcon())
 {
     m_tray->setIcon(m_icon);
     setToolTip(startToolTip);
@@ -55,14 +55,26 @@ void TrayIcon::setBlinking(bool on)
     m_blinkTimer.stop();
     if (!m_showingIcon) {
         m_showingIcon = true;
-        m_tray->setIcon(m_icon);
+        m_tray->setIcon(steadyIcon());
     }
+}
+
+void TrayIcon::setServerAway(bool away)
+{
+    if (away == m_away)
+        return;
+    m_away = away;
+    if (away)
+        setBlinking(false);
+    m_showingIcon = true;
+    m_tray->setIcon(steadyIcon());
+    setToolTip(away ? awayToolTip : startToolTip);
 }
 
 void TrayIcon::blinkStep()
 {
     m_showingIcon = !m_showingIcon;
-    m_tray->setIcon(m_showingIcon ? m_icon : m_empty);
+    m_tray->setIcon(m_showingIcon ? steadyIcon() : m_empty);
 }
 
 } // namespace oz

@@ -187,19 +187,9 @@ QString DbQuery::statementText() const
     return text;
 }
 
-void DbQuery::throwSqlError()
-{
-    MYSQL* h = m_connection->handle();
-    throw DbError(QStringLiteral("SQL Error: %1")
-                      .arg(m_connection->codec().decode(QByteArray(mysql_error(h)).trimmed())),
-                  int(mysql_errno(h)));
-}
-
 void DbQuery::runStatement(const QByteArray& statement)
 {
-    if (mysql_real_query(m_connection->handle(), statement.constData(),
-                         static_cast<unsigned long>(statement.size())) != 0)
-        throwSqlError();
+    m_connection->runStatement(statement);
 }
 
 void DbQuery::Open()
@@ -241,10 +231,9 @@ void DbQuery::defineFields(const std::deque<DbField>& previous)
 
 void DbQuery::fetchResult()
 {
-    MYSQL* h = m_connection->handle();
-    if (mysql_field_count(h) == 0)
+    if (mysql_field_count(m_connection->handle()) == 0)
         throw DbError(QStringLiteral("Can not open a Resultset"));
-    MYSQL_RES* res = mysql_store_result(h);
+    MYSQL_RES* res = m_connection->storeResult();
     if (!res)
         throw DbError(QStringLiteral("Cannot retrieve Resultset data"));
     m_result = res;
@@ -271,7 +260,7 @@ void DbQuery::Execute()
     runStatement(m_connection->codec().encode(text));
     MYSQL* h = m_connection->handle();
     if (mysql_field_count(h) > 0) {
-        if (MYSQL_RES* res = mysql_store_result(h))
+        if (MYSQL_RES* res = m_connection->storeResult())
             mysql_free_result(res);
         m_affected = 0;
     } else {

@@ -1,9 +1,9 @@
 #include "update/FtpClient.h"
 
 #include "db/TextCodec.h"
+#include "platform/StepWait.h"
 #include "update/FtpReply.h"
 #include "update/ServicePort.h"
-#include "update/StepWait.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

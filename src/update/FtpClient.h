@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/HostLookup.h"
+#include "platform/HostLookup.h"
 #include "update/LineReader.h"
 
 #include <QByteArray>

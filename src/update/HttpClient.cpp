@@ -1,9 +1,9 @@
 #include "update/HttpClient.h"
 
 #include "db/TextCodec.h"
-#include "update/HostLookup.h"
+#include "platform/HostLookup.h"
+#include "platform/StepWait.h"
 #include "update/ServicePort.h"
-#include "update/StepWait.h"
 #include "update/Url.h"
 
 #include <QIODevice>
