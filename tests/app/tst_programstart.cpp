@@ -38,9 +38,13 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("program");
         }
+#ifdef Q_OS_UNIX
         QVERIFY(QFile::link(installed, link));
+#endif
     }
 
+#ifdef Q_OS_UNIX
+    // (Links in the file system are a Unix thing; Windows shortcuts are files.)
     void applicationDirectory_data()
     {
         QTest::addColumn<QString>("startedAs"); // "<link>", "<installed>", "<other>" or text
@@ -86,6 +90,8 @@ private slots:
         QCOMPARE(p.settingsFile(),
                  QDir::cleanPath(path(appDir) + QStringLiteral("../vorna05.ini")));
     }
+
+#endif
 
     void platform_data()
     {
@@ -175,6 +181,7 @@ private slots:
         QVERIFY(!InstanceLock(suite, runtime.path()).anotherRuns());
     }
 
+#ifdef Q_OS_UNIX
     void lockOfAWatcherThatDied()
     {
         QTemporaryDir runtime;
@@ -193,6 +200,8 @@ private slots:
         left.close();
         QVERIFY(!InstanceLock(suite, runtime.path()).anotherRuns());
     }
+
+#endif
 
     void noRuntimeFolderStillRuns()
     {
