@@ -17,6 +17,11 @@ packages=(
   galera-4 haproxy mariadb-backup socat iproute2
   # desktop for tests and the demo
   xvfb xauth x11-utils trayer openbox xdotool
+  # today's desktops for tests: a session bus with Xfce's panel as the
+  # StatusNotifierItem tray, Weston with XWayland, Qt's Wayland platform
+  dbus-daemon xfce4-panel weston xwayland qt6-wayland imagemagick
+  # the Debian package and its checks
+  dpkg-dev desktop-file-utils appstream lintian librsvg2-bin
   # servers and tools the tests talk to
   python3 python3-pyftpdlib dovecot-pop3d curl openssl
   pdftk-java qpdf poppler-utils zbar-tools zint
