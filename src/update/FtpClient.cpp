@@ -1,8 +1,8 @@
 #include "update/FtpClient.h"
 
 #include "db/TextCodec.h"
+#include "platform/ServicePort.h"
 #include "update/FtpReply.h"
-#include "update/ServicePort.h"
 #include "update/StepWait.h"
 
 #include <QTcpServer>

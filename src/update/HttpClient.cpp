@@ -1,8 +1,8 @@
 #include "update/HttpClient.h"
 
 #include "db/TextCodec.h"
+#include "platform/ServicePort.h"
 #include "update/HostLookup.h"
-#include "update/ServicePort.h"
 #include "update/StepWait.h"
 #include "update/Url.h"
 
