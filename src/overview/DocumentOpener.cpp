@@ -50,7 +50,8 @@ QString DocumentOpener::documentSelect(Kind kind, const QString& number, const Q
 
 QString DocumentOpener::mergeProgram() const
 {
-    const QString local = QDir::cleanPath(m_env.appDir + QStringLiteral("pdfm/pdftk"));
+    const QString local = QDir::cleanPath(m_env.appDir + QStringLiteral("pdfm/") +
+                                          programFileName(QStringLiteral("pdftk")));
     return QFileInfo(local).isExecutable() ? local : QStringLiteral("pdftk");
 }
 
