@@ -1,6 +1,7 @@
 // The overview against the real server: the six selections and their
 // stamps, the grid's colours, sorting and selection, marking, the note
 // popup, and opening or merging documents (with the real pdftk).
+#include "HostTools.h"
 #include "Recorders.h"
 #include "TempAppDir.h"
 #include "TestDb.h"
@@ -60,8 +61,11 @@ QByteArray pdf(const QString& name, int pages)
 
 QString run(const QString& program, const QStringList& args)
 {
+    QStringList hostArgs;
+    for (const QString& a : args)
+        hostArgs << oz::test::hostPath(a);
     QProcess p;
-    p.start(program, args);
+    p.start(oz::test::hostTool(program), hostArgs);
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }

@@ -9,6 +9,36 @@ class TestProcesses : public QObject
 {
     Q_OBJECT
 private slots:
+#ifdef Q_OS_WIN
+    void runAndWait()
+    {
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        SystemProcesses p;
+        const auto r = p.runHiddenAndWait(QStringLiteral(OZ_PROCESS_PROBE), {"3"});
+        QVERIFY(r.started);
+        QCOMPARE(r.exitCode, 3);
+        QFile here(dir.filePath("here.txt"));
+        QVERIFY(here.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLocal8Bit(here.readAll()).split(u'\n');
+        QCOMPARE(lines.value(0).trimmed(), QDir::toNativeSeparators(QDir::currentPath()));
+        QCOMPARE(lines.value(1).trimmed(), QStringLiteral("hidden"));
+        const auto missing = p.runHiddenAndWait(QStringLiteral("C:/nonexistent/pdftk.exe"), {});
+        QVERIFY(!missing.started);
+        QVERIFY(!missing.error.isEmpty());
+    }
+
+    void startDetachedByBareName()
+    {
+        // The first directory that holds the name wins.
+        QTemporaryDir first, second;
+        QVERIFY(QFile::copy(QStringLiteral(OZ_PROCESS_PROBE), second.filePath("setupozk.exe")));
+        SystemProcesses p;
+        QVERIFY(!p.startDetached(QStringLiteral("nothing.exe"), {first.path(), second.path()}));
+        QVERIFY(p.startDetached(QStringLiteral("setupozk.exe"), {first.path(), second.path()}));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(second.filePath("started")); }, 10000));
+    }
+#else
     void runAndWait()
     {
         QTemporaryDir dir;
@@ -41,6 +71,7 @@ private slots:
         QVERIFY(p.startDetached(QStringLiteral("setupozk.exe"), {first.path(), second.path()}));
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(marker); }, 10000));
     }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestProcesses)
