@@ -136,13 +136,19 @@ build_openssl() {
 
 build_mariadb() {
   # The non-blocking API (mysql_real_connect_start and the rest) is always
-  # built; on Windows it runs each call on a fiber.
+  # built; on Windows it runs each call on a fiber. The sign-in methods a
+  # server may ask for are built in; the folder of loadable ones is compiled
+  # in too, so it names one only an administrator can write.
   [ -f "$build/mariadb/build.ninja" ] ||
     cmake -S "$src/libmariadb" -B "$build/mariadb" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DOZ_WINDOWS_PREFIX="$PREFIX" \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX/mariadb" \
       -DWITH_SSL=OPENSSL -DOPENSSL_ROOT_DIR="$PREFIX/openssl" -DOPENSSL_USE_STATIC_LIBS=OFF \
-      -DWITH_UNIT_TESTS=OFF -DWITH_CURL=OFF -DWITH_EXTERNAL_ZLIB=OFF -DWITH_MSI=OFF
+      -DWITH_UNIT_TESTS=OFF -DWITH_CURL=OFF -DWITH_EXTERNAL_ZLIB=OFF -DWITH_MSI=OFF \
+      -DCLIENT_PLUGIN_CACHING_SHA2_PASSWORD=STATIC -DCLIENT_PLUGIN_SHA256_PASSWORD=STATIC \
+      -DCLIENT_PLUGIN_CLIENT_ED25519=STATIC -DCLIENT_PLUGIN_DIALOG=STATIC \
+      -DCLIENT_PLUGIN_MYSQL_CLEAR_PASSWORD=STATIC -DCLIENT_PLUGIN_AUTH_GSSAPI_CLIENT=OFF \
+      -DPLUGINDIR="C:/Program Files/Common Files/MariaDB/plugin"
   cmake --build "$build/mariadb" --parallel "$JOBS"
   cmake --install "$build/mariadb"
 }
