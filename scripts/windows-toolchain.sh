@@ -168,7 +168,7 @@ build_qtbase() {
       -nomake examples -nomake tests \
       -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype \
       -openssl-runtime -no-pkg-config -no-zstd -no-icu -no-glib \
-      -no-feature-androiddeployqt \
+      -no-feature-androiddeployqt -no-feature-direct2d \
       -no-opengl -no-feature-vulkan -no-feature-sql -no-feature-dbus -no-feature-xml \
       -- "${qt_common[@]}" -DOPENSSL_ROOT_DIR="$PREFIX/openssl"
   fi
