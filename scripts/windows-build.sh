@@ -74,16 +74,20 @@ deploy=$BUILD/deploy/oznamky
 rm -rf "$deploy"
 mkdir -p "$deploy"
 copy_with_dlls "$BUILD/bin/oznamky.exe" "$deploy"
-# Qt's plugins: the Windows screen, the native look, printing, sound, and
-# reading the icon and picture formats.
+# Qt's plugins: the Windows screen, the native look, printing, and reading
+# the icon and picture formats; sound backends where Qt Multimedia has them
+# as plugins.
 for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll \
-  printsupport/windowsprintersupport.dll multimedia/windowsmediaplugin.dll \
+  printsupport/windowsprintersupport.dll \
   imageformats/qico.dll imageformats/qjpeg.dll imageformats/qgif.dll; do
   if [ ! -e "$PREFIX/qt/plugins/$plugin" ]; then
     echo "windows-build: Qt plugin $plugin was not built" >&2
     exit 1
   fi
   copy_with_dlls "$PREFIX/qt/plugins/$plugin" "$deploy/$(dirname "$plugin")"
+done
+for plugin in "$PREFIX"/qt/plugins/multimedia/*.dll; do
+  [ -e "$plugin" ] && copy_with_dlls "$plugin" "$deploy/multimedia"
 done
 # Qt finds its plugins and texts beside the program, not where it was built.
 printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$deploy/qt.conf"

@@ -69,7 +69,9 @@ sql() { "$repo/scripts/mariadb-server.sh" sql "$db_dir" --default-character-set=
 scalar() { sql -N -B vorna -e "$1"; }
 
 wine_pid=
+tray_pid=
 stop_program() {
+  [ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null || true
   if [ -n "$wine_pid" ] && kill -0 "$wine_pid" 2>/dev/null; then
     kill "$wine_pid" 2>/dev/null || true
   fi
@@ -95,21 +97,29 @@ fail() {
   status=1
 }
 
+audit_written() {
+  [ "$(scalar "select count(*) from historiem where mverze = '1.0.0.0'")" -ge 1 ]
+}
+announced() {
+  [ -n "$(scalar "select avizovano from oznamky where id = $1 and avizovano is not null")" ]
+}
 # The notice's alert: a 350 × 100 window in the screen's bottom right corner.
 alert_shown() {
   DISPLAY=$display xwininfo -root -children | grep -q ' 350x100+930+'
 }
+tray_host_up() {
+  DISPLAY=$display xdotool search --classname '^panel$' >/dev/null
+}
 # The program's tray icon: a window docked into the tray host's panel.
 tray_icon_center() {
   local panel
-  panel=$(DISPLAY=$display xdotool search --class trayer 2>/dev/null | head -1)
+  panel=$(DISPLAY=$display xdotool search --classname '^panel$' 2>/dev/null | head -1)
   [ -n "$panel" ] || return 1
-  DISPLAY=$display xwininfo -id "$panel" -tree |
-    awk '/[0-9]+x[0-9]+\+[0-9]+\+[0-9]+ +\+[0-9]+\+[0-9]+/ {
-           split($0, a, " +"); for (i = 1; i <= NF; i++) if ($i ~ /^\+[0-9]+\+[0-9]+$/) abs = $i;
-           for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { split($i, g, /[x+]/); w = g[1]; h = g[2] }
-           split(abs, p, "+"); if (w >= 16 && w <= 64) { print p[2] + int(w / 2), p[3] + int(h / 2); exit }
-         }'
+  DISPLAY=$display xwininfo -id "$panel" -tree | awk '
+    /[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+ +\+-?[0-9]+\+-?[0-9]+$/ {
+      split($(NF - 1), g, /[x+]/); split($NF, at, "+")
+      if (g[1] >= 16 && g[1] <= 64) { print at[2] + int(g[1] / 2), at[3] + int(g[2] / 2); exit }
+    }'
 }
 
 run_program() {
@@ -135,13 +145,23 @@ run_program() {
   printf '[TForm1]\r\nsuiSpinEdit1_Text=0\r\nsuiSpinEdit2_Text=0\r\nsuiSpinEdit3_Text=%s\r\nsuicheckbox1_checked=False\r\nsuiSpinEdit4_Text=2\r\n' \
     "$pc" >"$demo/install/oznamky/oznamky.INI"
 
-  "$repo/scripts/test-display.sh" start "$display_dir"
+  # A desktop's layout: a window manager, and a tray host whose strip it
+  # keeps out of the work area, so the alert stands above the tray.
+  "$repo/scripts/test-display.sh" start "$display_dir" wm notray
   display=$(cat "$display_dir/display")
+  DISPLAY=$display trayer --edge bottom --align right --widthtype pixel --width 200 \
+    --heighttype pixel --height 32 --transparent false --SetPartialStrut true \
+    >"$demo/trayer.log" 2>&1 &
+  tray_pid=$!
+  if ! wait_for 10 tray_host_up; then
+    fail "the tray host did not start"
+    return
+  fi
   (cd "$demo/install/oznamky" && DISPLAY=$display WINEPATH= exec wine oznamky.exe) \
     >"$demo/oznamky.log" 2>&1 &
   wine_pid=$!
 
-  if wait_for 60 test "$(scalar "select count(*) from historiem where mverze = '1.0.0.0'")" -ge 1; then
+  if wait_for 60 audit_written; then
     log "audit row: $(scalar "select modul, pc, ipadr, computeruser, computername, mdatumcas, mverze from historiem order by id desc limit 1")"
   else
     fail "no audit row with version 1.0.0.0"
@@ -150,7 +170,7 @@ run_program() {
   python3 "$repo/scripts/demo-data.py" notice "$pc" | sql vorna
   local id
   id=$(scalar "select max(id) from oznamky")
-  if wait_for 30 test -n "$(scalar "select avizovano from oznamky where id = $id and avizovano is not null")"; then
+  if wait_for 30 announced "$id"; then
     log "notice $id announced at $(scalar "select avizovano from oznamky where id = $id")"
   else
     fail "notice $id was not announced"
