@@ -39,7 +39,7 @@ log "built in $(((SECONDS - t0) / 60))m$(((SECONDS - t0) % 60))s"
 # Where the DLLs of the program and of its plugins come from; Windows' own
 # DLLs are found in none of these and stay out.
 dll_dirs=(
-  "$PREFIX/qt/bin" "$PREFIX/mariadb/lib" "$PREFIX/mariadb/bin" "$PREFIX/openssl/bin"
+  "$PREFIX/qt/bin" "$PREFIX/mariadb/lib/mariadb" "$PREFIX/openssl/bin"
   "$(dirname "$($triple-g++-posix -print-libgcc-file-name)")" "/usr/$triple/lib"
 )
 

@@ -40,7 +40,7 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 triple=x86_64-w64-mingw32
 # The test programs find Qt's and the libraries' DLLs where they were built.
-WINEPATH="$(winpath "$PREFIX/qt/bin");$(winpath "$PREFIX/mariadb/lib");$(winpath "$PREFIX/openssl/bin")"
+WINEPATH="$(winpath "$PREFIX/qt/bin");$(winpath "$PREFIX/mariadb/lib/mariadb");$(winpath "$PREFIX/openssl/bin")"
 WINEPATH+=";$(winpath "$(dirname "$($triple-g++-posix -print-libgcc-file-name)")");$(winpath "/usr/$triple/lib")"
 export WINEPATH
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

@@ -151,6 +151,27 @@ build_mariadb() {
       -DPLUGINDIR="C:/Program Files/Common Files/MariaDB/plugin"
   cmake --build "$build/mariadb" --parallel "$JOBS"
   cmake --install "$build/mariadb"
+  write_mariadb_pc
+}
+
+# Connector/C installs no pkg-config file on Windows; the program's build
+# finds it through one, as on Linux.
+write_mariadb_pc() {
+  local version
+  version=$(awk -F'"' '/define MARIADB_PACKAGE_VERSION /{ print $2 }' \
+    "$PREFIX/mariadb/include/mariadb/mariadb_version.h")
+  mkdir -p "$PREFIX/mariadb/lib/pkgconfig"
+  cat >"$PREFIX/mariadb/lib/pkgconfig/libmariadb.pc" <<PC
+prefix=$PREFIX/mariadb
+includedir=\${prefix}/include/mariadb
+libdir=\${prefix}/lib/mariadb
+
+Name: libmariadb
+Description: MariaDB Connector/C for Windows
+Version: $version
+Cflags: -I\${includedir}
+Libs: -L\${libdir} -llibmariadb
+PC
 }
 
 qt_common=(
