@@ -74,11 +74,10 @@ deploy=$BUILD/deploy/oznamky
 rm -rf "$deploy"
 mkdir -p "$deploy"
 copy_with_dlls "$BUILD/bin/oznamky.exe" "$deploy"
-# Qt's plugins: the Windows screen, the native look, printing, and reading
-# the icon and picture formats; sound backends where Qt Multimedia has them
-# as plugins.
+# Qt's plugins: the Windows screen, the native look, reading the icon and
+# picture formats (printing is built into Qt's library on Windows); sound
+# backends where Qt Multimedia has them as plugins.
 for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll \
-  printsupport/windowsprintersupport.dll \
   imageformats/qico.dll imageformats/qjpeg.dll imageformats/qgif.dll; do
   if [ ! -e "$PREFIX/qt/plugins/$plugin" ]; then
     echo "windows-build: Qt plugin $plugin was not built" >&2
