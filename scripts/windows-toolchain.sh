@@ -19,7 +19,6 @@ PREFIX=${1:-${OZ_WINDOWS_PREFIX:-$HOME/.cache/oznamky-windows}}
 mkdir -p "$PREFIX"
 PREFIX=$(cd "$PREFIX" && pwd)
 JOBS=${OZ_JOBS:-2}
-QT_VERSION=6.4.2
 triple=x86_64-w64-mingw32
 src=$PREFIX/src
 build=$PREFIX/build
@@ -179,7 +178,21 @@ qt_common=(
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
 )
 
+# The cross build runs the host's moc, rcc and uic: the sources must be of
+# the host Qt's version.
+check_qt_version() {
+  local host theirs
+  host=$(awk -F'"' '/set\(PACKAGE_VERSION /{ print $2; exit }' \
+    /usr/lib/x86_64-linux-gnu/cmake/Qt6/Qt6ConfigVersionImpl.cmake)
+  theirs=$(awk -F'"' '/set\(QT_REPO_MODULE_VERSION /{ print $2; exit }' "$1/.cmake.conf")
+  if [ "$host" != "$theirs" ]; then
+    echo "windows-toolchain: the host's Qt is $host, the sources in $1 are $theirs" >&2
+    exit 1
+  fi
+}
+
 build_qtbase() {
+  check_qt_version "$src/qt6-base"
   if [ ! -f "$build/qtbase/build.ninja" ]; then
     rm -rf "$build/qtbase"
     mkdir -p "$build/qtbase"
@@ -198,6 +211,7 @@ build_qtbase() {
 }
 
 build_qtmultimedia() {
+  check_qt_version "$src/qt6-multimedia"
   [ -f "$build/qtmultimedia/build.ninja" ] ||
     cmake -S "$src/qt6-multimedia" -B "$build/qtmultimedia" -G Ninja "${qt_common[@]}" \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX/qt" \
