@@ -74,6 +74,8 @@ deploy=$BUILD/deploy/oznamky
 rm -rf "$deploy"
 mkdir -p "$deploy"
 copy_with_dlls "$BUILD/bin/oznamky.exe" "$deploy"
+# The build keeps its debug information; the installation does without.
+$triple-strip --strip-debug "$deploy/oznamky.exe"
 # Qt's plugins: the Windows screen, the native look, reading the icon and
 # picture formats (printing is built into Qt's library on Windows); sound
 # backends where Qt Multimedia has them as plugins.
