@@ -55,9 +55,14 @@ status=0
 run_tests() {
   local t0=$SECONDS
   log "test programs under Wine"
-  if ! ctest --test-dir "$BUILD" --output-on-failure -j2; then
+  # Wine makes its windows (even Qt's hidden message windows) through X: the
+  # tests that use no display of their own get a bare one.
+  local bare=$BUILD/test-servers/wine-display
+  "$repo/scripts/test-display.sh" start "$bare" notray
+  if ! DISPLAY=$(cat "$bare/display") ctest --test-dir "$BUILD" --output-on-failure -j2; then
     status=1
   fi
+  "$repo/scripts/test-display.sh" stop "$bare"
   log "test programs: $((SECONDS - t0))s"
 }
 
