@@ -3,6 +3,9 @@
 #   scripts/demo.sh           build, start the database, fill it once, run the watcher
 #   scripts/demo.sh notice    add one new notice for the demo workstation (while it runs)
 #   scripts/demo.sh stop      stop the demo database
+#   scripts/demo.sh --cluster [run|notice|stop]
+#                             the same against a three-node Galera cluster
+#                             behind HAProxy (scripts/cluster.sh, in .demo/cluster)
 # Everything lives in .demo/ of the checkout: the database, and an installation
 # laid out as on a workstation (.demo/install/vorna05.ini shared by the suite,
 # .demo/install/oznamky/ with the program and its INI file).
@@ -10,14 +13,31 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 demo=$root/.demo
 db=$demo/mariadb
+cluster=$demo/cluster
 install=$demo/install
 pc=12
 
-sql() { "$root/scripts/mariadb-server.sh" sql "$db" --default-character-set=cp1250 "$@"; }
+on_cluster=0
+if [ "${1:-}" = --cluster ]; then
+  on_cluster=1
+  shift
+fi
+
+sql() {
+  if [ $on_cluster = 1 ]; then
+    "$root/scripts/cluster.sh" sql "$cluster" 0 --default-character-set=cp1250 "$@"
+  else
+    "$root/scripts/mariadb-server.sh" sql "$db" --default-character-set=cp1250 "$@"
+  fi
+}
 
 case "${1:-run}" in
 stop)
-  "$root/scripts/mariadb-server.sh" stop "$db"
+  if [ $on_cluster = 1 ]; then
+    "$root/scripts/cluster.sh" stop "$cluster"
+  else
+    "$root/scripts/mariadb-server.sh" stop "$db"
+  fi
   exit 0
   ;;
 notice)
@@ -27,7 +47,7 @@ notice)
   ;;
 run) ;;
 *)
-  echo "usage: scripts/demo.sh [run|notice|stop]" >&2
+  echo "usage: scripts/demo.sh [--cluster] [run|notice|stop]" >&2
   exit 2
   ;;
 esac
@@ -40,12 +60,18 @@ fi
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" --target oznamky
 
-"$root/scripts/mariadb-server.sh" start "$db"
-port=$(cat "$db/port")
-if ! sql -e 'use vorna' 2>/dev/null; then
-  sql -e 'CREATE DATABASE vorna DEFAULT CHARACTER SET cp1250'
-  sql vorna <"$root/scripts/sql/schema.sql"
-  python3 "$root/scripts/demo-data.py" fill "$pc" | sql vorna
+if [ $on_cluster = 1 ]; then
+  # The cluster loads the schema and the demo notices itself, once.
+  CLUSTER_DEMO_PC=$pc "$root/scripts/cluster.sh" start "$cluster"
+  port=$(cat "$cluster/port")
+else
+  "$root/scripts/mariadb-server.sh" start "$db"
+  port=$(cat "$db/port")
+  if ! sql -e 'use vorna' 2>/dev/null; then
+    sql -e 'CREATE DATABASE vorna DEFAULT CHARACTER SET cp1250'
+    sql vorna <"$root/scripts/sql/schema.sql"
+    python3 "$root/scripts/demo-data.py" fill "$pc" | sql vorna
+  fi
 fi
 
 mkdir -p "$install/oznamky"
@@ -72,7 +98,13 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   trap '"$root/scripts/test-display.sh" stop "$demo/display"' EXIT
   echo "No desktop found: running on the virtual display $DISPLAY."
 fi
-echo "Demo database on 127.0.0.1:$port (user oz, password ozheslo); workstation $pc."
-echo "Add a notice with: scripts/demo.sh notice"
+if [ $on_cluster = 1 ]; then
+  echo "Demo cluster through HAProxy on 127.0.0.1:$port (user oz, password ozheslo); workstation $pc."
+  echo "Its nodes: scripts/cluster.sh status $cluster"
+  echo "Add a notice with: scripts/demo.sh --cluster notice"
+else
+  echo "Demo database on 127.0.0.1:$port (user oz, password ozheslo); workstation $pc."
+  echo "Add a notice with: scripts/demo.sh notice"
+fi
 cd "$install/oznamky"
 ./oznamky

@@ -13,11 +13,14 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-wine fonts-dejavu-core
   # database
-  libmariadb-dev libssl-dev mariadb-server mariadb-client
+  libmariadb-dev libssl-dev mariadb-server mariadb-client openssl
+  # a Galera cluster behind HAProxy (scripts/cluster.sh); state transfer by
+  # mariabackup over socat, ss for the transfer scripts' port checks
+  galera-4 haproxy mariadb-backup socat iproute2
   # desktop for tests and the demo
   xvfb xauth x11-utils trayer openbox xdotool
   # servers and tools the tests talk to
-  python3 python3-pyftpdlib dovecot-pop3d curl
+  python3 python3-pyftpdlib dovecot-pop3d curl openssl
   pdftk-java qpdf poppler-utils zbar-tools zint
 )
 if [ "${1:-}" = --windows ]; then

@@ -4,7 +4,9 @@
 #                                 writes the port to DIR/port
 #   mariadb-server.sh stop DIR    stop it
 #   mariadb-server.sh sql DIR     a mariadb client on it (extra arguments passed)
-# The user "oz" with password "ozheslo" may do everything over TCP.
+# The user "oz" with password "ozheslo" may do everything over TCP. The
+# server also speaks TLS with a certificate from its own authority,
+# DIR/tls/ca.pem.
 set -euo pipefail
 
 cmd=${1:?usage: mariadb-server.sh start|stop|sql DIR}
@@ -35,12 +37,29 @@ start)
       exit 1
     }
   fi
+  # A certificate authority and a server certificate of the server's own, so
+  # TLS logins can be tried (the client checks the name: 127.0.0.1, localhost).
+  if [ ! -f "$dir/tls/server-cert.pem" ]; then
+    mkdir -p "$dir/tls"
+    (
+      cd "$dir/tls"
+      openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=oznamky test CA" \
+        -keyout ca-key.pem -out ca.pem >/dev/null 2>&1
+      openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" \
+        -keyout server-key.pem -out server.csr >/dev/null 2>&1
+      printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >san.ext
+      openssl x509 -req -in server.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial \
+        -days 3650 -extfile san.ext -out server-cert.pem >/dev/null 2>&1
+    )
+  fi
   port=$(free_port)
   mariadbd --no-defaults --datadir="$dir/data" --user="$me" \
     --bind-address=127.0.0.1 --port="$port" --socket="$sock" --pid-file="$dir/mysqld.pid" \
     --log-error="$dir/error.log" --skip-name-resolve --innodb-buffer-pool-size=128M \
     --innodb-flush-log-at-trx-commit=2 --max-connections=500 \
-    --character-set-server=utf8mb4 >/dev/null 2>&1 &
+    --character-set-server=utf8mb4 \
+    --ssl-ca="$dir/tls/ca.pem" --ssl-cert="$dir/tls/server-cert.pem" \
+    --ssl-key="$dir/tls/server-key.pem" >/dev/null 2>&1 &
   for _ in $(seq 1 300); do
     if client -e 'select 1' >/dev/null 2>&1; then
       break

@@ -5,6 +5,7 @@
 #include "app/TrayIcon.h"
 #include "app/TrayMenu.h"
 #include "app/UpdateCheck.h"
+#include "db/DbError.h"
 #include "db/OpenSession.h"
 #include "overview/DocumentOpener.h"
 #include "overview/NotePopup.h"
@@ -21,6 +22,9 @@
 #include "watch/PollCycle.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
 
 namespace oz {
 
@@ -40,7 +44,8 @@ MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
     m_query.SQL().add(QStringLiteral("select * from skarta"));
 
     m_trayMenu = std::make_unique<TrayMenu>();
-    m_trayMenu->overviewVisible = [this] { return overviewVisible(); };
+    // The overview is offered only while its list can run at once.
+    m_trayMenu->overviewVisible = [this] { return overviewVisible() || m_connection.busy(); };
     m_trayMenu->lastAnnouncedExists = [this] { return m_poll->last().exists(); };
     m_tray->setContextMenu(m_trayMenu.get());
 
@@ -55,6 +60,7 @@ MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
     };
     view.setBlinking = [this](bool on) { m_tray->setBlinking(on); };
     view.setHint = [this](const QString& text) { m_tray->setToolTip(text); };
+    view.setServerAway = [this](bool away) { m_tray->setServerAway(away); };
     m_poll = std::make_unique<PollCycle>(*m_settings, m_connection, m_query, m_pollTimer,
                                          *m_services.sound, *m_services.clock, m_errors, view);
     m_document = std::make_unique<DocumentDisplay>(m_connection, m_query, m_paths.appDir,
@@ -63,6 +69,9 @@ MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
     m_pollTimer.setObjectName(QStringLiteral("Timer1"));
     connect(&m_pollTimer, &QTimer::timeout, this,
             [this] { m_errors.guard([this] { m_poll->Timer1Timer(); }); });
+    m_sessionRetry.setSingleShot(true);
+    connect(&m_sessionRetry, &QTimer::timeout, this,
+            [this] { m_errors.guard([this] { openSession(); }); });
     connect(m_trayMenu->Poslednnavdom1, &QAction::triggered, this,
             [this] { Poslednnavdom1Click(); });
     connect(m_trayMenu->Nastavenprogramu1, &QAction::triggered, this,
@@ -78,6 +87,18 @@ MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
     };
     for (const auto& [action, selection] : commands)
         connect(action, &QAction::triggered, this, [this, s = selection] { showOverview(int(s)); });
+}
+
+void MainWindow::whenMainConnectionFree(std::function<void()> handler)
+{
+    if (!m_connection.busy()) {
+        handler();
+        return;
+    }
+    // The step that holds the connection ends within its own time limit.
+    QTimer::singleShot(50, this, [this, h = std::move(handler)]() mutable {
+        whenMainConnectionFree(std::move(h));
+    });
 }
 
 OverviewWindow& MainWindow::overviewWindow()
@@ -102,11 +123,17 @@ OverviewWindow& MainWindow::overviewWindow()
 
 void MainWindow::showOverview(int selection)
 {
-    m_errors.guard([this, selection] {
-        OverviewWindow& overview = overviewWindow();
-        if (prepareOverview(Selection(selection), overview, *m_settings, m_connection,
-                            *m_services.clock))
-            overview.exec();
+    whenMainConnectionFree([this, selection] {
+        if (overviewVisible())
+            return;
+        m_overviewOpening = true;
+        m_errors.guard([this, selection] {
+            OverviewWindow& overview = overviewWindow();
+            if (prepareOverview(Selection(selection), overview, *m_settings, m_connection,
+                                *m_services.clock))
+                overview.exec();
+        });
+        m_overviewOpening = false;
     });
 }
 
@@ -145,8 +172,11 @@ AlertWindow& MainWindow::alert()
     Taskbar::keepOff(m_alert.get());
     m_alert->setDropDownMenu(m_trayMenu.get());
     // No poll while an alert is on the screen.
-    connect(m_alert.get(), &AlertWindow::shown, this, [this] { m_pollTimer.stop(); });
-    connect(m_alert.get(), &AlertWindow::closed, this, [this] { m_pollTimer.start(); });
+    connect(m_alert.get(), &AlertWindow::shown, this, [this] { m_poll->pause(); });
+    connect(m_alert.get(), &AlertWindow::closed, this, [this] {
+        if (!m_endRequested)
+            m_poll->resume();
+    });
     connect(m_alert.get(), &AlertWindow::messageClicked, this, [this] { alertMessageClick(); });
     return *m_alert;
 }
@@ -159,12 +189,16 @@ void MainWindow::Poslednnavdom1Click()
 
 void MainWindow::alertMessageClick()
 {
-    m_errors.guard([this] { m_document->show(m_poll->last().typ, m_poll->last().doklad); });
+    // A click while a poll waits on the server takes its turn after it.
+    whenMainConnectionFree([this] {
+        m_errors.guard([this] { m_document->show(m_poll->last().typ, m_poll->last().doklad); });
+    });
 }
 
 MainWindow::~MainWindow()
 {
     m_pollTimer.stop();
+    m_sessionRetry.stop();
 }
 
 void MainWindow::showMessage(const QString& text)
@@ -175,15 +209,23 @@ void MainWindow::showMessage(const QString& text)
 void MainWindow::requestEnd()
 {
     m_endRequested = true;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                              Qt::QueuedConnection);
+    // During start-up the program ends when start-up is over; a request made
+    // now must not end the steps still to come, which wait in event loops.
+    if (!m_startingUp)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
 }
 
 void MainWindow::FormCreate(const QStringList& arguments)
 {
     // Anything a step raises skips the remaining steps and is shown; the
     // program then stays in the tray without polling.
+    m_startingUp = true;
     m_errors.guard([&] { startUp(arguments); });
+    m_startingUp = false;
+    if (m_endRequested)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
     Memory::releaseUnused();
     // the remaining windows, whatever became of the steps above
 }
@@ -208,12 +250,26 @@ void MainWindow::startUp(const QStringList& arguments)
     m_openPort = m_storage.readString(QStringLiteral("OPENport"), m_openPort);
     database = m_storage.readString(QStringLiteral("Database"), database);
     m_workstation = m_storage.readString(QStringLiteral("CisloPC"), QStringLiteral("00"));
+    // TLS to the server when the administrator asks for it; a certificate
+    // authority given relative to the suite's folder.
+    const QString tls = m_storage.readString(QStringLiteral("SSL"), QString());
+    const QString ca = m_storage.readString(QStringLiteral("SSLCA"), QString());
+    QStringList properties = m_connection.Properties();
+    if (!tls.isEmpty())
+        properties << QStringLiteral("ssl=") + tls;
+    if (!ca.isEmpty())
+        properties
+            << QStringLiteral("sslca=") +
+                   QDir(QFileInfo(m_paths.settingsFile()).absolutePath()).absoluteFilePath(ca);
+    m_connection.setProperties(properties);
+    DbConnection::startLibrary(strToBoolOption(tls));
     m_storage.setSection({});
     m_storage.setFileName({});
 
     if (const auto named = databaseFromArguments(arguments))
         database = *named;
     m_connection.setDatabase(database);
+    m_database = database;
     m_connection.setPort(strToInt(m_sqlPort));
 
     SettingsWindow& s = *m_settings;
@@ -224,21 +280,43 @@ void MainWindow::startUp(const QStringList& arguments)
                                       QStringLiteral("True")) == u"True");
     s.setIntervalText(
         m_storage.readString(QStringLiteral("suiSpinEdit4_Text"), QStringLiteral("60")));
-    m_pollTimer.setInterval(strToIntDef(s.intervalText(), 60) * 1000);
+    m_poll->setPeriodSeconds(strToIntDef(s.intervalText(), 60));
 
     if (Aktualizaceprogr)
         Aktualizaceprogr(*this);
 
-    const bool open =
-        OpenSession(m_connection, m_sqlPort, m_openPort, m_workstation, QStringLiteral("00"),
-                    QStringLiteral("Oznamky"), database,
-                    AuditIdentity::ofThisMachine(m_paths.programFile), *m_services.clock);
-    if (open) {
-        m_pollTimer.start();
-    } else {
+    m_identity = AuditIdentity::ofThisMachine(m_paths.programFile);
+    openSession();
+}
+
+void MainWindow::openSession()
+{
+    SessionOpening opening = SessionOpening::Unreachable;
+    try {
+        opening =
+            OpenSession(m_connection, m_sqlPort, m_openPort, m_workstation, QStringLiteral("00"),
+                        QStringLiteral("Oznamky"), m_database, m_identity, *m_services.clock);
+    } catch (const DbError& e) {
+        // The server went away while the start was recorded: try again.
+        if (!e.serverUnreachable())
+            throw;
+    }
+    switch (opening) {
+    case SessionOpening::Opened:
+        m_tray->setServerAway(false);
+        m_poll->resume();
+        break;
+    case SessionOpening::Refused:
         showMessage(QStringLiteral("Chyba přístupu k SQL! Aplikace ukončena."));
         requestEnd();
         QCoreApplication::processEvents();
+        break;
+    case SessionOpening::Unreachable:
+        // A workstation started before its server stays in the tray and
+        // tries again every period.
+        m_tray->setServerAway(true);
+        m_sessionRetry.start(m_poll->periodMs());
+        break;
     }
 }
 
@@ -251,12 +329,17 @@ void MainWindow::hideWindows()
 
 void MainWindow::close()
 {
-    m_pollTimer.stop();
+    m_endRequested = true;
     if (m_alert)
         m_alert->closeAlert();
+    m_poll->pause();
+    m_sessionRetry.stop();
     m_errors.guard([this] { m_storage.writeBackFields(); });
     m_settings->hide();
-    QCoreApplication::quit();
+    // Every event loop ends, also one a database or network step waits in:
+    // that step is given up and the program ends at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 } // namespace oz

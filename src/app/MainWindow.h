@@ -5,6 +5,7 @@
 #include "app/WindowPlacementStorage.h"
 #include "db/DbConnection.h"
 #include "db/DbQuery.h"
+#include "db/OpenSession.h"
 #include "overview/OverviewWindow.h"
 #include "platform/ErrorReporter.h"
 
@@ -71,9 +72,10 @@ public:
     // The alert window, made on first use.
     AlertWindow& alert();
     PollCycle& poll() { return *m_poll; }
-    // Whether the overview window is showing.
+    // Whether the overview window is showing (or being opened: its list
+    // runs on the main connection, which a poll would close).
     std::function<bool()> overviewVisible = [this] {
-        return m_overview && m_overview->isVisible();
+        return m_overviewOpening || (m_overview && m_overview->isVisible());
     };
     // The overview window, made on first use with its note popup and the
     // report form.
@@ -90,10 +92,17 @@ public:
     // The update check at start; replaced by the update module.
     std::function<void(MainWindow&)> Aktualizaceprogr;
 
+    // Retries of a session opening that found no server, one a period.
+    QTimer& sessionRetryTimer() { return m_sessionRetry; }
+
 private:
     void startUp(const QStringList& arguments);
+    void openSession();
     void showOverview(int selection);
     void showMessage(const QString& text);
+    // Runs a handler that needs the main connection once no other step
+    // waits on it.
+    void whenMainConnectionFree(std::function<void()> handler);
 
     AppPaths m_paths;
     Services m_services;
@@ -102,6 +111,11 @@ private:
     DbConnection m_connection;
     DbQuery m_query;
     QTimer m_pollTimer;
+    QTimer m_sessionRetry;
+    AuditIdentity m_identity;
+    QString m_database;
+    bool m_overviewOpening = false;
+    bool m_startingUp = false;
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<TrayMenu> m_trayMenu;
     std::unique_ptr<SettingsWindow> m_settings;

@@ -51,12 +51,48 @@ QImage image(int size)
     return img;
 }
 
-QIcon icon()
+namespace {
+
+QIcon inAllSizes(QImage (*draw)(int))
 {
     QIcon i;
     for (int size : {16, 24, 32, 48})
-        i.addPixmap(QPixmap::fromImage(image(size)));
+        i.addPixmap(QPixmap::fromImage(draw(size)));
     return i;
+}
+
+} // namespace
+
+QIcon icon()
+{
+    return inAllSizes(image);
+}
+
+QImage awayImage(int size)
+{
+    // The same person, faded, with a red cross over the lower left: the
+    // watcher cannot reach its server.
+    QImage img = image(size);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.fillRect(img.rect(), QColor(0, 0, 0, 140));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.scale(size / 48.0, size / 48.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(1, 21, 26, 26));
+    p.setBrush(QColor(0xCC, 0x00, 0x00));
+    p.drawEllipse(QRectF(3, 23, 22, 22));
+    p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(9, 29), QPointF(19, 39));
+    p.drawLine(QPointF(19, 29), QPointF(9, 39));
+    return img;
+}
+
+QIcon awayIcon()
+{
+    return inAllSizes(awayImage);
 }
 
 QIcon emptyIcon()

@@ -9,6 +9,9 @@ namespace oz::ProgramIcon {
 // pointing at the head, drawn for 16, 24, 32 and 48 pixels.
 QImage image(int size);
 QIcon icon();
+// The picture while the server cannot be reached.
+QImage awayImage(int size);
+QIcon awayIcon();
 // A fully transparent 16 × 16 icon, the "off" phase of blinking.
 QIcon emptyIcon();
 

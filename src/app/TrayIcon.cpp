@@ -1,6 +1,7 @@
 #include "app/TrayIcon.h"
 
 #include "app/ProgramIcon.h"
+#include "platform/PlainText.h"
 
 #include <QSystemTrayIcon>
 
@@ -8,7 +9,7 @@ namespace oz {
 
 TrayIcon::TrayIcon(QObject* parent)
     : QObject(parent), m_tray(new QSystemTrayIcon(this)), m_icon(ProgramIcon::icon()),
-      m_empty(ProgramIcon::emptyIcon())
+      m_awayIcon(ProgramIcon::awayIcon()), m_empty(ProgramIcon::emptyIcon())
 {
     m_tray->setIcon(m_icon);
     setToolTip(startToolTip);
@@ -42,7 +43,7 @@ void TrayIcon::setToolTip(const QString& text)
     if (fitted == m_toolTip)
         return;
     m_toolTip = fitted;
-    m_tray->setToolTip(fitted);
+    m_tray->setToolTip(PlainText::forToolTip(fitted));
 }
 
 void TrayIcon::setBlinking(bool on)
@@ -55,14 +56,26 @@ void TrayIcon::setBlinking(bool on)
     m_blinkTimer.stop();
     if (!m_showingIcon) {
         m_showingIcon = true;
-        m_tray->setIcon(m_icon);
+        m_tray->setIcon(steadyIcon());
     }
+}
+
+void TrayIcon::setServerAway(bool away)
+{
+    if (away == m_away)
+        return;
+    m_away = away;
+    if (away)
+        setBlinking(false);
+    m_showingIcon = true;
+    m_tray->setIcon(steadyIcon());
+    setToolTip(away ? awayToolTip : startToolTip);
 }
 
 void TrayIcon::blinkStep()
 {
     m_showingIcon = !m_showingIcon;
-    m_tray->setIcon(m_showingIcon ? m_icon : m_empty);
+    m_tray->setIcon(m_showingIcon ? steadyIcon() : m_empty);
 }
 
 } // namespace oz

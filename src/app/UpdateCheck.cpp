@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Processes.h"
 #include "update/Novaver.h"
+#include "platform/ReplacingFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,11 +36,27 @@ void appendUpdateLog(const QString& path, const QString& line)
         in.close();
     }
     lines << line;
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written anew and renamed into place: a link planted at the name is
+    // replaced, not written through.
+    ReplacingFile out(path);
+    if (!out.open() ||
+        !out.write(Cp1250::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) ||
+        !out.commit())
         throw Error(QStringLiteral("Cannot create file \"%1\". %2")
                         .arg(QDir::toNativeSeparators(path), out.errorString()));
-    out.write(Cp1250::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+}
+
+// The Update log's line for now: the date as the stamp comparison left the
+// short date format, the long time, the text.
+void logUpdate(MainWindow& window, const QString& text)
+{
+    const AppPaths& paths = window.paths();
+    QDir().mkpath(paths.file(QStringLiteral("../updlog")));
+    const QDateTime now = window.services().clock->now();
+    const FormatSettings& formats = FormatSettings::process();
+    appendUpdateLog(paths.file(QStringLiteral("../updlog/oznamky.log")),
+                    formatDateTime(formats.shortDateFormat, now) + u' ' +
+                        formatDateTime(formats.longTimeFormat, now) + QStringLiteral(" - ") + text);
 }
 
 } // namespace
@@ -58,6 +75,7 @@ void Aktualizaceprogr(MainWindow& window)
     QString password = storage.readString(QStringLiteral("FTPpassword"), QString());
     QString port = storage.readString(QStringLiteral("FTPport"), QStringLiteral("21"));
     QString passive = storage.readString(QStringLiteral("FTPpassive"), QStringLiteral("True"));
+    QString updateKey = storage.readString(QStringLiteral("UpdateKey"), QString());
     // the suite's shared settings win over the program's own file
     storage.setFileName(paths.settingsFile());
     host = storage.readString(QStringLiteral("FTP"), host);
@@ -65,32 +83,39 @@ void Aktualizaceprogr(MainWindow& window)
     password = storage.readString(QStringLiteral("FTPpassword"), password);
     port = storage.readString(QStringLiteral("FTPport"), port);
     passive = storage.readString(QStringLiteral("FTPpassive"), passive);
+    updateKey = storage.readString(QStringLiteral("UpdateKey"), updateKey);
     storage.setSection({});
     storage.setFileName({});
 
+    UpdateContext context{paths.appDir, paths.programFile};
+    context.updateKey = updateKey;
+    UpdateReport report;
     DownloadNewVersion(host, port, user, password, QStringLiteral("lorkan/vorna05"),
                        QStringLiteral("setupozk.ver"), QStringLiteral("setupozk.exe"),
                        passive == u"True", QString(), QString(), QString(), false, QString(),
-                       QString(), QString(), outcome, {paths.appDir, paths.programFile});
+                       QString(), QString(), outcome, context, &report);
+    if (!report.refusal.isEmpty()) {
+        // A refused installer is gone; the user is not troubled with it and
+        // the start-up goes on.
+        try {
+            logUpdate(window, report.refusal);
+        } catch (const Error&) {
+            // A log that cannot be written stops nothing either.
+        }
+        return;
+    }
     if (outcome != u'A')
         return;
 
-    QDir().mkpath(paths.file(QStringLiteral("../updlog")));
-    const QDateTime now = window.services().clock->now();
-    const FormatSettings& formats = FormatSettings::process();
-    appendUpdateLog(paths.file(QStringLiteral("../updlog/oznamky.log")),
-                    formatDateTime(formats.shortDateFormat, now) + u' ' +
-                        formatDateTime(formats.longTimeFormat, now) +
-                        QStringLiteral(" - NOVÁ VERZE programu"));
+    logUpdate(window, QStringLiteral("NOVÁ VERZE programu"));
     window.services().messageBox->show(
         QStringLiteral("Vorna05"),
         QStringLiteral("Nyní bude aktualizován program Oznamky.\nNutný restart programu!"),
         MessageBox::Icon::Stop);
     QCoreApplication::processEvents();
-    // The installer by its bare name: the program's own directory first,
-    // then the working directory the download went to.
-    if (!window.services().processes->startDetached(QStringLiteral("setupozk.exe"),
-                                                    {paths.appDir, QDir::currentPath() + u'/'})) {
+    // The installer just fetched, by its full path: a file of the same name
+    // elsewhere, stale or planted, is never the one that runs.
+    if (!window.services().processes->startDetached(report.installerPath)) {
         // Ending now would fetch the same build at every start and the
         // watcher would never run: say so and let the start-up go on.
         window.errors().showText(

@@ -2,12 +2,14 @@
 
 #include "db/TextCodec.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <vector>
 
 struct st_mysql;
+struct st_mysql_res;
 
 namespace oz {
 
@@ -16,6 +18,13 @@ class DbQuery;
 // One server session at a time over the MySQL client library, with the
 // settings it connects with. Queries bound to it are closed when it
 // disconnects.
+//
+// Every step that talks to the server waits in a nested event loop, never
+// blocking the UI thread, and has a time limit: the "timeout" property (or
+// 10 s) to connect, the "replytimeout" property (or 60 s) without a byte
+// from the server once connected. A step given up leaves the connection
+// disconnected. While a step waits the connection is busy: a second step on
+// it is refused.
 class DbConnection
 {
 public:
@@ -48,14 +57,37 @@ public:
     void Connect();
     void Disconnect();
     bool Connected() const { return m_handle != nullptr; }
+    // A step of this connection is waiting for the server.
+    bool busy() const { return m_busy; }
+    // The server's number of this session (0 when disconnected).
+    unsigned long sessionId() const;
 
-    // For the queries of this layer.
+    // Starts the client library before the first connection: without TLS
+    // it leaves out what only TLS needs. (Without this call, everything is
+    // started.)
+    static void startLibrary(bool withTls);
+
+    static constexpr int defaultConnectTimeoutMs = 10000;
+    static constexpr int defaultReplyTimeoutMs = 60000;
+
+    // For the queries of this layer: one statement, and the result it gave.
+    // Both raise the layer's errors; a lost session is dropped.
+    void runStatement(const QByteArray& statement);
+    st_mysql_res* storeResult();
     st_mysql* handle() const { return m_handle; }
     const TextCodec& codec() const { return *m_codec; }
     void bind(DbQuery* query);
     void unbind(DbQuery* query);
 
 private:
+    class BusyScope;
+    int connectTimeoutMs() const;
+    int replyTimeoutMs() const;
+    QByteArray serverAddress();
+    [[noreturn]] void failStep(bool timedOut, bool ending, const char* what);
+    [[noreturn]] void throwServerError();
+    void dropSession();
+
     QString m_protocol = QStringLiteral("mysql-4.1");
     QString m_hostName = QStringLiteral("localhost");
     int m_port = 3306;
@@ -66,6 +98,7 @@ private:
     bool m_sqlHourGlass = true;
 
     st_mysql* m_handle = nullptr;
+    bool m_busy = false;
     std::shared_ptr<const TextCodec> m_codec;
     std::vector<DbQuery*> m_queries;
 };

@@ -3,6 +3,7 @@
 #include "db/DbConnection.h"
 #include "db/DbError.h"
 #include "db/RowSorter.h"
+#include "platform/SafeFile.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -58,9 +59,7 @@ void SqlLines::SaveToFile(const QString& path) const
     QByteArray bytes;
     for (const QString& line : m_lines)
         bytes += codec.encode(line) + "\r\n";
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+    SafeFile::write(path, bytes);
 }
 
 // ---- statement checks -------------------------------------------------------
@@ -187,19 +186,9 @@ QString DbQuery::statementText() const
     return text;
 }
 
-void DbQuery::throwSqlError()
-{
-    MYSQL* h = m_connection->handle();
-    throw DbError(QStringLiteral("SQL Error: %1")
-                      .arg(m_connection->codec().decode(QByteArray(mysql_error(h)).trimmed())),
-                  int(mysql_errno(h)));
-}
-
 void DbQuery::runStatement(const QByteArray& statement)
 {
-    if (mysql_real_query(m_connection->handle(), statement.constData(),
-                         static_cast<unsigned long>(statement.size())) != 0)
-        throwSqlError();
+    m_connection->runStatement(statement);
 }
 
 void DbQuery::Open()
@@ -241,10 +230,9 @@ void DbQuery::defineFields(const std::deque<DbField>& previous)
 
 void DbQuery::fetchResult()
 {
-    MYSQL* h = m_connection->handle();
-    if (mysql_field_count(h) == 0)
+    if (mysql_field_count(m_connection->handle()) == 0)
         throw DbError(QStringLiteral("Can not open a Resultset"));
-    MYSQL_RES* res = mysql_store_result(h);
+    MYSQL_RES* res = m_connection->storeResult();
     if (!res)
         throw DbError(QStringLiteral("Cannot retrieve Resultset data"));
     m_result = res;
@@ -271,7 +259,7 @@ void DbQuery::Execute()
     runStatement(m_connection->codec().encode(text));
     MYSQL* h = m_connection->handle();
     if (mysql_field_count(h) > 0) {
-        if (MYSQL_RES* res = mysql_store_result(h))
+        if (MYSQL_RES* res = m_connection->storeResult())
             mysql_free_result(res);
         m_affected = 0;
     } else {

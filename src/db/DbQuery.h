@@ -135,7 +135,6 @@ private:
     void fetchResult();
     void applySort();
     void setPos(int pos, bool notify = true);
-    [[noreturn]] void throwSqlError();
     void indexFields();
 
     DbConnection* m_connection = nullptr;

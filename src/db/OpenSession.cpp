@@ -1,6 +1,7 @@
 #include "db/OpenSession.h"
 
 #include "db/DbConnection.h"
+#include "db/DbError.h"
 #include "db/DbQuery.h"
 #include "db/MachineIdentity.h"
 #include "db/SqlText.h"
@@ -19,9 +20,10 @@ AuditIdentity AuditIdentity::ofThisMachine(const QString& programFile)
             MachineIdentity::ProgramVersionText()};
 }
 
-bool OpenSession(DbConnection& connection, const QString& sqlPort, const QString& openPort,
-                 const QString& workstation, const QString& branch, const QString& module,
-                 const QString& database, const AuditIdentity& identity, const Clock& clock)
+SessionOpening OpenSession(DbConnection& connection, const QString& sqlPort,
+                           const QString& openPort, const QString& workstation,
+                           const QString& branch, const QString& module, const QString& database,
+                           const AuditIdentity& identity, const Clock& clock)
 {
     DbQuery query;
     query.setConnection(&connection);
@@ -30,12 +32,14 @@ bool OpenSession(DbConnection& connection, const QString& sqlPort, const QString
         connection.setPort(strToInt(openPort));
         try {
             connection.Connect();
+        } catch (const Abandoned&) {
+            throw;
         } catch (const Error&) {
             // nothing answering there is what we hope for
         }
         if (connection.Connected()) {
             connection.setPort(strToInt(sqlPort));
-            return false;
+            return SessionOpening::Refused;
         }
     }
 
@@ -43,11 +47,11 @@ bool OpenSession(DbConnection& connection, const QString& sqlPort, const QString
     connection.setDatabase(database);
     try {
         connection.Connect();
-    } catch (const Error&) {
-        return false;
+    } catch (const DbError& e) {
+        return e.serverUnreachable() ? SessionOpening::Unreachable : SessionOpening::Refused;
     }
     if (!connection.Connected())
-        return false;
+        return SessionOpening::Refused;
 
     using SqlText::escape;
     const QString start = timestampText(clock.now());
@@ -82,7 +86,7 @@ bool OpenSession(DbConnection& connection, const QString& sqlPort, const QString
     query.SQL().clear();
     query.SQL().add(QStringLiteral("set sql_mode=\"\""));
     query.Execute();
-    return true;
+    return SessionOpening::Opened;
 }
 
 } // namespace oz

@@ -23,13 +23,18 @@ struct AuditIdentity
     static AuditIdentity ofThisMachine(const QString& programFile);
 };
 
+enum class SessionOpening {
+    Opened,      // connected, start recorded: the watch may begin
+    Refused,     // the server answers on the "open" port, or refuses the login
+    Unreachable, // nothing answers on the SQL port (yet): worth another try
+};
+
 // Opens the server session for the watcher and records its start in the
-// audit table. Returns false when the database is reachable on the "open"
-// port (another installation holds it) or cannot be reached on the SQL port.
-// Port texts that are not whole numbers and errors while the start is
-// recorded are raised to the caller.
-bool OpenSession(DbConnection& connection, const QString& sqlPort, const QString& openPort,
-                 const QString& workstation, const QString& branch, const QString& module,
-                 const QString& database, const AuditIdentity& identity, const Clock& clock);
+// audit table. Port texts that are not whole numbers and errors while the
+// start is recorded are raised to the caller.
+SessionOpening OpenSession(DbConnection& connection, const QString& sqlPort,
+                           const QString& openPort, const QString& workstation,
+                           const QString& branch, const QString& module, const QString& database,
+                           const AuditIdentity& identity, const Clock& clock);
 
 } // namespace oz

@@ -27,6 +27,8 @@ NotePopup::NotePopup(WindowPlacementStorage& storage, const ErrorReporter& error
     setWindowOpacity(200 / 255.0);
 
     Label1->setGeometry(10, 35, 178, 51);
+    // A cell's text as it stands, never read as markup.
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont font(QStringLiteral("Tahoma"));

@@ -21,6 +21,7 @@ bool prepareOverview(Selection selection, OverviewWindow& window, const WatchSet
     own.setUser(mainConnection.User());
     own.setPassword(mainConnection.Password());
     own.setDatabase(mainConnection.Database());
+    own.setProperties(mainConnection.Properties());
 
     DbQuery& list = window.ZMysqlQuery1;
     list.Close();

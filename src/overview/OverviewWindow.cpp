@@ -95,7 +95,13 @@ void OverviewWindow::buildControls()
     iskvybranchzznam1 = suiPopupMenu1->addAction(QStringLiteral("Tisk vybraných záznamů"));
 
     const auto guarded = [this](void (OverviewWindow::*handler)()) {
-        return [this, handler] { m_env.errors.guard([this, handler] { (this->*handler)(); }); };
+        return [this, handler] {
+            // A second command while one waits on the server is not taken:
+            // the server carries one statement of a connection at a time.
+            if (m_env.mainConnection.busy() || Zmysqldatabase2.busy())
+                return;
+            m_env.errors.guard([this, handler] { (this->*handler)(); });
+        };
     };
     connect(suiButton1, &QPushButton::clicked, this, guarded(&OverviewWindow::suiButton1Click));
     connect(suiButton2, &QPushButton::clicked, this, guarded(&OverviewWindow::suiButton2Click));

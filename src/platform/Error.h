@@ -24,6 +24,14 @@ private:
     QByteArray m_utf8;
 };
 
+// A step given up because the program is ending ("Konec sledování" while it
+// waited). There is nobody left to tell: the reporter shows nothing.
+class Abandoned : public Error
+{
+public:
+    Abandoned() : Error(QStringLiteral("The program is ending")) {}
+};
+
 // A text that should have been a whole number.
 class ConvertError : public Error
 {

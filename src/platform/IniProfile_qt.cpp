@@ -1,17 +1,22 @@
 #include "platform/IniProfile.h"
 
 #include "platform/Cp1250.h"
+#include "platform/ReplacingFile.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStringDecoder>
+#include <algorithm>
 #include <vector>
 
 namespace oz::IniProfile {
 
 namespace {
 
-enum class Encoding { Cp1250, Utf8Bom, Utf16LeBom };
+// Cp1250Utf8Mark: a UTF-8 mark in front of Windows-1250 bytes, as an editor
+// leaves it that was once told to save the file "with BOM".
+enum class Encoding { Cp1250, Utf8Bom, Utf16LeBom, Cp1250Utf8Mark };
 
 // One line of the file as bytes: [begin, end) is the text, [end, next) its
 // line break (empty for a last line without one).
@@ -29,20 +34,39 @@ struct Document
     std::vector<Line> lines;
 };
 
+bool isCp1250(const Document& doc)
+{
+    return doc.encoding == Encoding::Cp1250 || doc.encoding == Encoding::Cp1250Utf8Mark;
+}
+
 QString decode(const Document& doc, QByteArrayView raw)
 {
-    if (doc.encoding == Encoding::Cp1250) {
+    if (isCp1250(doc))
         return Cp1250::decode(raw);
-    }
-    return QString::fromUtf8(raw);
+    // A mark at the start of a line past the first is a character, as it is
+    // in Windows-1250, not something to skip.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(raw);
 }
 
 QByteArray encode(const Document& doc, const QString& text)
 {
-    if (doc.encoding == Encoding::Cp1250) {
+    if (isCp1250(doc))
         return Cp1250::encode(text);
-    }
     return text.toUtf8();
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+bool isUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
 }
 
 Document load(const QByteArray& fileBytes)
@@ -55,8 +79,8 @@ Document load(const QByteArray& fileBytes)
             QString::fromUtf16(reinterpret_cast<const char16_t*>(body.data()), body.size() / 2)
                 .toUtf8();
     } else if (fileBytes.startsWith("\xEF\xBB\xBF")) {
-        doc.encoding = Encoding::Utf8Bom;
         doc.bytes = fileBytes.mid(3);
+        doc.encoding = isUtf8(doc.bytes) ? Encoding::Utf8Bom : Encoding::Cp1250Utf8Mark;
     } else {
         doc.bytes = fileBytes;
     }
@@ -84,6 +108,12 @@ QByteArray serialise(const Document& doc)
     switch (doc.encoding) {
     case Encoding::Cp1250:
         return doc.bytes;
+    case Encoding::Cp1250Utf8Mark:
+        // Once the bytes that were not UTF-8 are gone, the mark would make
+        // the rest read as UTF-8 next time; without it they stay what they were.
+        if (!isAscii(doc.bytes) && isUtf8(doc.bytes))
+            return doc.bytes;
+        return QByteArray("\xEF\xBB\xBF") + doc.bytes;
     case Encoding::Utf8Bom:
         return QByteArray("\xEF\xBB\xBF") + doc.bytes;
     case Encoding::Utf16LeBom: {
@@ -171,19 +201,44 @@ QString unquote(const QString& value)
     return value;
 }
 
+// False for anything but a regular file of at most maxFileSize bytes: a file
+// that size is no settings file, and a device or pipe would never end.
 bool readFile(const QString& file, QByteArray& bytes)
 {
+    const QFileInfo info(file);
+    if (!info.isFile() || info.size() > maxFileSize)
+        return false;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    bytes = f.readAll();
-    return true;
+    bytes = f.read(maxFileSize + 1);
+    return bytes.size() <= maxFileSize && f.error() == QFileDevice::NoError;
 }
 
 } // namespace
 
-std::optional<QString> read(const QString& file, const QString& section, const QString& key)
+QString locate(const QString& file)
 {
+    const QFileInfo info(file);
+    if (info.exists())
+        return file;
+    const QString name = info.fileName();
+    QString found;
+    QDirIterator it(info.absolutePath(), QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!found.isEmpty())
+            return file; // which one would be a guess
+        found = it.filePath();
+    }
+    return found.isEmpty() ? file : found;
+}
+
+std::optional<QString> read(const QString& name, const QString& section, const QString& key)
+{
+    const QString file = locate(name);
     QByteArray bytes;
     if (!readFile(file, bytes))
         return std::nullopt;
@@ -200,11 +255,12 @@ QString readString(const QString& file, const QString& section, const QString& k
     return read(file, section, key).value_or(fallback);
 }
 
-bool write(const QString& file, const QString& section, const QString& key, const QString& value)
+bool write(const QString& name, const QString& section, const QString& key, const QString& value)
 {
+    const QString file = locate(name);
     QByteArray bytes;
     const QFileInfo info(file);
-    if (info.exists() && (!info.isFile() || !info.isWritable() || !readFile(file, bytes)))
+    if (info.exists() && (!info.isWritable() || !readFile(file, bytes)))
         return false;
     Document doc = load(bytes);
     const Found f = find(doc, section, key);
@@ -232,14 +288,19 @@ bool write(const QString& file, const QString& section, const QString& key, cons
         doc.bytes += add;
     }
 
-    QSaveFile out(file);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray data = serialise(doc);
-    if (out.write(data) != data.size())
+    // A new file renamed into place: a link planted at the name is replaced,
+    // never written through.
+    ReplacingFile out(file);
+    if (out.open())
+        return out.write(data) && out.commit();
+    // A folder that takes no new file: an existing regular file (no link) is
+    // rewritten where it stands.
+    if (info.isSymLink() || !info.isFile())
         return false;
-    return out.commit();
+    QFile direct(file);
+    return direct.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           direct.write(data) == data.size() && direct.flush();
 }
 
 } // namespace oz::IniProfile

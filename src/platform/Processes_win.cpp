@@ -95,20 +95,17 @@ Processes::Result SystemProcesses::runHiddenAndWait(const QString& program,
     return r;
 }
 
-bool SystemProcesses::startDetached(const QString& bareName, const QStringList& searchDirs)
+bool SystemProcesses::startDetached(const QString& programPath)
 {
-    for (const QString& dir : searchDirs) {
-        const QFileInfo candidate(QDir(dir), bareName);
-        if (!candidate.isFile())
-            continue;
-        Started s = create(candidate.absoluteFilePath(), {}, SW_SHOWNORMAL, QDir::currentPath());
-        if (!s.ok)
-            return false;
-        CloseHandle(s.info.hThread);
-        CloseHandle(s.info.hProcess);
-        return true;
-    }
-    return false;
+    const QFileInfo program(programPath);
+    if (!program.isAbsolute() || !program.isFile())
+        return false;
+    Started s = create(program.absoluteFilePath(), {}, SW_SHOWNORMAL, QDir::currentPath());
+    if (!s.ok)
+        return false;
+    CloseHandle(s.info.hThread);
+    CloseHandle(s.info.hProcess);
+    return true;
 }
 
 } // namespace oz

@@ -8,6 +8,8 @@ class WidgetMessageBox final : public MessageBox
 {
 public:
     void show(const QString& caption, const QString& text, Icon icon) override;
+    std::unique_ptr<Modeless> showModeless(const QString& caption, const QString& text,
+                                           Icon icon) override;
 };
 
 } // namespace oz

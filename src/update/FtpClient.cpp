@@ -1,9 +1,11 @@
 #include "update/FtpClient.h"
 
 #include "db/TextCodec.h"
+#include "platform/ReplacingFile.h"
 #include "platform/ServicePort.h"
+#include "platform/StepWait.h"
+#include "update/DownloadLimit.h"
 #include "update/FtpReply.h"
-#include "update/StepWait.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -21,9 +23,14 @@ QString socketErrorText(const QAbstractSocket& socket)
 
 const QList<int> retrieveStarted = {125, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159};
 
+bool sameHost(const QHostAddress& a, const QHostAddress& b)
+{
+    return a.isEqual(b, QHostAddress::TolerantConversion);
+}
+
 } // namespace
 
-FtpClient::FtpClient(QObject* parent) : QObject(parent) {}
+FtpClient::FtpClient(QObject* parent) : QObject(parent), m_sizeLimit(defaultDownloadLimit()) {}
 
 FtpClient::~FtpClient()
 {
@@ -66,6 +73,7 @@ bool FtpClient::beginStep(StepWait& wait)
         return refuse("FTP component not ready");
     m_errorMessage.clear();
     m_controlFailure.clear();
+    m_notices.clear();
     m_wait = &wait;
     return true;
 }
@@ -305,6 +313,8 @@ bool FtpClient::retrieve()
         return endStep(refuse("FTP component not connected"));
     m_dataFailure.clear();
     m_dataDone = false;
+    m_received = 0;
+    m_tooLarge = false;
     m_pasvLine.clear();
 
     const bool ok = [this] {
@@ -314,11 +324,18 @@ bool FtpClient::retrieve()
             closeData();
             return refuse("LocalFileName empty");
         }
-        m_file.setFileName(m_localFileName);
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        m_file = std::make_unique<ReplacingFile>(m_localFileName);
+        if (!m_file->open()) {
+            m_file.reset();
             closeData();
             return fail(QStringLiteral("Unable to open local file ") + m_localFileName, 550);
         }
+        // Too large: the connection is dropped, as at a time-out, since the
+        // server's late replies would be taken for those of the next step.
+        const auto tooLarge = [this] {
+            abort();
+            return fail(QStringLiteral("550 ") + downloadTooLargeText(m_sizeLimit), 550);
+        };
         if (m_passive && !connectPassiveData(m_pasvLine)) {
             closeData();
             return false;
@@ -330,6 +347,8 @@ bool FtpClient::retrieve()
             closeData();
             return false;
         }
+        if (m_tooLarge)
+            return tooLarge();
         if (!first.ok) {
             closeData();
             return failWithReply();
@@ -340,9 +359,12 @@ bool FtpClient::retrieve()
         if (!waitFor([&] {
                 if (!second)
                     second = takeReply();
-                return (second && (m_dataDone || !second->ok)) || !m_controlFailure.isEmpty();
+                return (second && (m_dataDone || !second->ok)) || !m_controlFailure.isEmpty() ||
+                       m_tooLarge;
             }))
             return false;
+        if (m_tooLarge)
+            return tooLarge();
         m_state = State::Connected;
         if (!second) {
             closeData();
@@ -372,26 +394,20 @@ bool FtpClient::openDataConnection(QByteArray& pasvLine)
         pasvLine = m_pasvLine;
         return true;
     }
+    // The data connection may come from the server alone, to the address
+    // the PORT command names.
+    m_dataPeer = m_control->peerAddress();
+    const bool loopback = m_dataPeer.toIPv4Address() == 0x7F000001u;
     m_listener = std::make_unique<QTcpServer>();
-    if (!m_listener->listen(QHostAddress::AnyIPv4, 0)) {
+    if (!m_listener->listen(
+            loopback ? QHostAddress(QHostAddress::LocalHost) : m_control->localAddress(), 0)) {
         const QString text = QStringLiteral("Unable to listen for the data connection, error #") +
                              QString::number(int(m_listener->serverError()));
         m_listener.reset();
         return fail(text, 550);
     }
     QTcpServer* listener = m_listener.get();
-    connect(listener, &QTcpServer::newConnection, this, [this, listener] {
-        QTcpSocket* incoming = listener->nextPendingConnection();
-        if (!incoming || m_data)
-            return;
-        listener->close();
-        incoming->setParent(nullptr);
-        attachData(incoming);
-        readData();
-        if (incoming->state() != QAbstractSocket::ConnectedState)
-            dataClosed();
-    });
-    const bool loopback = m_control->peerAddress().toIPv4Address() == 0x7F000001u;
+    connect(listener, &QTcpServer::newConnection, this, [this, listener] { acceptData(listener); });
     const QByteArray port =
         portCommand(m_control->localAddress().toIPv4Address(), listener->serverPort(), loopback);
     if (!command(port, {200, 227}, reply)) {
@@ -415,6 +431,15 @@ bool FtpClient::connectPassiveData(const QByteArray& pasvLine)
                         TextCodec::cp1250().decode(shown),
                     550);
     }
+    // Only the server serves data: a 227 naming another host would send
+    // the connection there.
+    const QHostAddress server = m_control->peerAddress();
+    QHostAddress target(address->host);
+    if (!sameHost(target, server)) {
+        m_notices << QStringLiteral("Passive address %1 replaced by the server's address %2")
+                         .arg(address->host, server.toString());
+        target = server;
+    }
     attachData(new QTcpSocket);
     QTcpSocket* data = m_data.get();
     if (!data->bind(QHostAddress(m_localAddr), 0)) {
@@ -422,7 +447,7 @@ bool FtpClient::connectPassiveData(const QByteArray& pasvLine)
                         QString::number(int(data->error())),
                     550);
     }
-    data->connectToHost(address->host, address->port);
+    data->connectToHost(target, address->port);
     if (!waitFor([&] { return data->state() == QAbstractSocket::ConnectedState || m_dataDone; }))
         return false;
     if (data->state() != QAbstractSocket::ConnectedState) {
@@ -431,6 +456,29 @@ bool FtpClient::connectPassiveData(const QByteArray& pasvLine)
                     550);
     }
     return true;
+}
+
+void FtpClient::acceptData(QTcpServer* listener)
+{
+    while (QTcpSocket* incoming = listener->nextPendingConnection()) {
+        const QHostAddress from = incoming->peerAddress();
+        if (m_data || !sameHost(from, m_dataPeer)) {
+            if (!m_data) {
+                m_notices << QStringLiteral("Data connection from %1 refused: the server is %2")
+                                 .arg(from.toString(), m_dataPeer.toString());
+            }
+            incoming->abort();
+            incoming->deleteLater();
+            continue;
+        }
+        listener->close();
+        incoming->setParent(nullptr);
+        attachData(incoming);
+        readData();
+        if (incoming->state() != QAbstractSocket::ConnectedState)
+            dataClosed();
+        return;
+    }
 }
 
 void FtpClient::attachData(QTcpSocket* socket)
@@ -457,14 +505,20 @@ void FtpClient::readData()
     if (!m_data)
         return;
     const QByteArray block = m_data->readAll();
-    if (block.isEmpty())
+    if (block.isEmpty() || m_tooLarge)
         return;
-    if (m_file.isOpen() && m_file.write(block) != block.size()) {
+    m_received += block.size();
+    if (m_received > m_sizeLimit) {
+        m_tooLarge = true;
+        wake();
+        return;
+    }
+    if (m_file && m_file->isOpen() && !m_file->write(block)) {
         if (m_dataFailure.isEmpty()) {
             m_dataFailure = QStringLiteral("550 Unable to write local file ") + m_localFileName +
-                            QStringLiteral(": ") + m_file.errorString();
+                            QStringLiteral(": ") + m_file->errorString();
         }
-        m_file.close();
+        finishFile();
         m_data->abort();
     }
     if (m_wait)
@@ -477,7 +531,7 @@ void FtpClient::dataClosed()
     if (m_dataDone)
         return;
     readData();
-    m_file.close();
+    finishFile();
     m_dataDone = true;
     wake();
 }
@@ -494,13 +548,24 @@ void FtpClient::closeData()
         m_listener->close();
         m_listener.reset();
     }
-    m_file.close();
+    finishFile();
+}
+
+void FtpClient::finishFile()
+{
+    // What has arrived stays, under the file's name, whatever ended the
+    // transfer.
+    if (m_file && m_file->isOpen() && !m_file->commit() && m_dataFailure.isEmpty()) {
+        m_dataFailure = QStringLiteral("550 Unable to write local file ") + m_localFileName +
+                        QStringLiteral(": ") + m_file->errorString();
+    }
+    m_file.reset();
 }
 
 void FtpClient::abort()
 {
     m_state = State::Abort;
-    m_file.close();
+    finishFile();
     m_lookup.abort();
     if (m_control) {
         m_control->disconnect(this);

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "update/HostLookup.h"
+#include "platform/HostLookup.h"
 #include "update/LineReader.h"
 
 #include <QByteArray>
-#include <QFile>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QTcpServer;
@@ -15,6 +16,7 @@ class QTcpSocket;
 
 namespace oz {
 
+class ReplacingFile;
 class StepWait;
 
 // An FTP client (RFC 959) for fetching files: connect and log in, change
@@ -77,6 +79,9 @@ public:
     void setLocalFileName(const QString& v) { m_localFileName = v; }
     int options() const { return m_options; }
     void setOptions(int v) { m_options = v; }
+    // Bytes a retrieval may bring; past them it stops with an error.
+    qint64 sizeLimit() const { return m_sizeLimit; }
+    void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
 
     // Status text of the last step: empty after success and after a refused
     // step, else the failing reply line or the client's own text.
@@ -85,6 +90,9 @@ public:
     QByteArray lastResponse() const { return m_lastResponse; }
     // Why the last step was refused before it began; not a status text.
     QString refusal() const { return m_refusal; }
+    // What the last step did otherwise than the server asked: a data
+    // address replaced, a data connection from elsewhere dropped.
+    QStringList notices() const { return m_notices; }
     State state() const { return m_state; }
     bool isConnected() const { return m_connected; }
 
@@ -117,6 +125,8 @@ private:
     void readData();
     void dataClosed();
     void closeData();
+    void finishFile();
+    void acceptData(QTcpServer* listener);
     void wake();
     int stepMilliseconds() const;
     QByteArray encode(const QString& text) const;
@@ -135,11 +145,13 @@ private:
     QString m_hostFileName;
     QString m_localFileName;
     int m_options = ftpAcceptLF;
+    qint64 m_sizeLimit;
 
     QString m_errorMessage;
     int m_statusCode = 0;
     QByteArray m_lastResponse;
     QString m_refusal;
+    QStringList m_notices;
     State m_state = State::Ready;
     bool m_connected = false;
 
@@ -148,7 +160,10 @@ private:
     std::unique_ptr<QTcpSocket> m_control;
     std::unique_ptr<QTcpSocket> m_data;
     std::unique_ptr<QTcpServer> m_listener;
-    QFile m_file;
+    std::unique_ptr<ReplacingFile> m_file;
+    qint64 m_received = 0;   // bytes of the current retrieval
+    bool m_tooLarge = false; // the retrieval went past the size limit
+    QHostAddress m_dataPeer; // the only address a data connection may come from
     LineReader m_reader{4096, LineEnd::Lf};
     QList<int> m_okCodes;
     QByteArray m_pasvLine;

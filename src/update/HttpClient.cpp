@@ -1,9 +1,10 @@
 #include "update/HttpClient.h"
 
 #include "db/TextCodec.h"
+#include "platform/HostLookup.h"
 #include "platform/ServicePort.h"
-#include "update/HostLookup.h"
-#include "update/StepWait.h"
+#include "platform/StepWait.h"
+#include "update/DownloadLimit.h"
 #include "update/Url.h"
 
 #include <QIODevice>
@@ -60,7 +61,7 @@ public:
     bool closed = false;
 };
 
-HttpClient::HttpClient(QObject* parent) : QObject(parent) {}
+HttpClient::HttpClient(QObject* parent) : QObject(parent), m_sizeLimit(defaultDownloadLimit()) {}
 
 HttpClient::~HttpClient()
 {
@@ -171,6 +172,8 @@ QString HttpClient::exchange(const QString& url)
         throw HttpError(404, QStringLiteral("Timeout"));
     if (result == HttpHeaderReader::Result::LineTooLong)
         throw Error(QStringLiteral("HTTP line too long"));
+    if (result == HttpHeaderReader::Result::TooLarge)
+        throw Error(QStringLiteral("HTTP header too large"));
     if (result == HttpHeaderReader::Result::NeedMore) {
         throw HttpError(404, c.errorText.isEmpty()
                                  ? QStringLiteral("Connection closed before the header ended")
@@ -184,12 +187,13 @@ QString HttpClient::exchange(const QString& url)
         throw Error(QStringLiteral("Malformed HTTP response: no valid status line"));
 
     qint64 remaining = m_head.noHeader ? -1 : m_head.contentLength;
-    deliver(QByteArrayView(c.buffer).sliced(used), remaining);
+    qint64 delivered = 0;
+    deliver(QByteArrayView(c.buffer).sliced(used), remaining, delivered);
     c.buffer.clear();
     if (m_head.status >= 400)
         throw HttpError(m_head.status, codec.decode(m_head.reason));
     const bool ended = c.waitUntil([&] {
-        deliver(c.buffer, remaining);
+        deliver(c.buffer, remaining, delivered);
         c.buffer.clear();
         return remaining == 0 || c.closed || !c.errorText.isEmpty();
     });
@@ -207,12 +211,15 @@ QString HttpClient::exchange(const QString& url)
     return QString();
 }
 
-void HttpClient::deliver(QByteArrayView bytes, qint64& remaining)
+void HttpClient::deliver(QByteArrayView bytes, qint64& remaining, qint64& delivered)
 {
     if (remaining >= 0 && bytes.size() > remaining)
         bytes = bytes.first(remaining);
     if (bytes.isEmpty())
         return;
+    delivered += bytes.size();
+    if (delivered > m_sizeLimit)
+        throw Error(downloadTooLargeText(m_sizeLimit));
     if (m_receiver && m_receiver->write(bytes.data(), bytes.size()) != bytes.size())
         throw Error(QStringLiteral("Cannot write the document: ") + m_receiver->errorString());
     if (remaining > 0)

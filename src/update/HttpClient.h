@@ -50,10 +50,13 @@ public:
     void setReceiver(QIODevice* device) { m_receiver = device; }
     // Longest silence of the server before the GET gives up.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    // Bytes the document may have; past them the GET stops with an error.
+    void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
 
     // Raises HttpError on an HTTP failure, Error for anything else (a
-    // malformed response, a header line over 8192 bytes, a second GET while
-    // one runs, a stream that cannot be written).
+    // malformed response, a header line over 8192 bytes or a header over
+    // 64 KiB, a document over the size limit, a second GET while one runs,
+    // a stream that cannot be written).
     void get();
 
     int statusCode() const { return m_head.status; }
@@ -64,7 +67,7 @@ public:
 private:
     // One request; the next URL when the answer relocates, else empty.
     QString exchange(const QString& url);
-    void deliver(QByteArrayView bytes, qint64& remaining);
+    void deliver(QByteArrayView bytes, qint64& remaining, qint64& delivered);
     void dropConnection();
 
     QString m_url;
@@ -75,6 +78,7 @@ private:
     QString m_userAgent = QStringLiteral("Mozilla/3.0 (compatible)");
     QIODevice* m_receiver = nullptr;
     int m_timeoutMs = 60000;
+    qint64 m_sizeLimit;
     bool m_busy = false;
     HttpResponseHead m_head;
     class Connection;

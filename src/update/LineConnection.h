@@ -1,8 +1,8 @@
 #pragma once
 
-#include "update/HostLookup.h"
+#include "platform/HostLookup.h"
+#include "platform/StepWait.h"
 #include "update/LineReader.h"
-#include "update/StepWait.h"
 
 #include <QByteArray>
 #include <QTcpSocket>

@@ -9,12 +9,13 @@
 #include "update/HttpClient.h"
 #include "update/Pop3Client.h"
 #include "update/Pop3DeleteClient.h"
+#include "platform/ReplacingFile.h"
+#include "update/UpdateSignature.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace oz {
 
@@ -30,9 +31,9 @@ void writeLines(const QString& path, const QStringList& lines)
     const TextCodec& codec = TextCodec::cp1250();
     for (const QString& line : lines)
         bytes += codec.encode(line) + "\r\n";
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
+    ReplacingFile file(path);
+    if (file.open() && file.write(bytes))
+        file.commit();
 }
 
 void writeTransferLog(const UpdateContext& context, const QStringList& lines)
@@ -63,10 +64,62 @@ QString comparisonPath(const QString& comparisonFile, const UpdateContext& conte
     return comparisonFile.isEmpty() ? context.programFile : comparisonFile;
 }
 
+// With an update key, the fetched Installer may start only when its
+// signature verifies. Empty when it may; otherwise the Installer and its
+// signature are deleted and the text is the Update log's reason.
+QString refuseUnlessSigned(const UpdateContext& context, const QString& installerPath,
+                           const QString& signaturePath, bool signatureFetched, QStringList& log)
+{
+    const QString installer = bareName(installerPath);
+    const QString signature = bareName(signaturePath);
+    QString logLine;
+    QString reason;
+    if (const std::optional<QByteArray> key = ed25519PublicKey(context.updateKey); !key) {
+        logLine = QStringLiteral("UpdateKey - neplatny klic");
+        reason = QStringLiteral("neplatný klíč UpdateKey");
+    } else {
+        const SignatureCheck check = signatureFetched
+                                         ? verifyFileSignature(*key, installerPath, signaturePath)
+                                         : SignatureCheck::Missing;
+        if (check == SignatureCheck::Valid) {
+            log << signature + QStringLiteral(" - podpis ok");
+            return QString();
+        }
+        if (check == SignatureCheck::Missing) {
+            logLine = signature + QStringLiteral(" - podpis chybi");
+            reason = QStringLiteral("chybí podpis ") + signature;
+        } else {
+            logLine = signature + QStringLiteral(" - podpis nesouhlasi");
+            reason = QStringLiteral("podpis ") + signature + QStringLiteral(" nesouhlasí");
+        }
+    }
+    QFile::remove(installerPath);
+    QFile::remove(signaturePath);
+    log << logLine + QStringLiteral(", ") + installer + QStringLiteral(" smazan");
+    return QStringLiteral("NOVÁ VERZE programu odmítnuta: ") + reason;
+}
+
+// The outcome once the Installer has come: 'A' when it may start, 'E' when
+// the signature check refused it.
+QChar settleInstaller(const UpdateContext& context, const QString& installerPath,
+                      const QString& signaturePath, bool signatureFetched, QStringList& log,
+                      UpdateReport& report)
+{
+    if (!context.updateKey.isEmpty()) {
+        report.refusal =
+            refuseUnlessSigned(context, installerPath, signaturePath, signatureFetched, log);
+        if (!report.refusal.isEmpty())
+            return u'E';
+    }
+    report.installerPath = installerPath;
+    return u'A';
+}
+
 QChar ftpPath(const QString& host, const QString& port, const QString& user,
               const QString& password, const QString& serverDir, const QString& versionFile,
               const QString& installer, bool passive, const QString& comparisonFile,
-              const QString& proxyHost, const QString& proxyPort, const UpdateContext& context)
+              const QString& proxyHost, const QString& proxyPort, const UpdateContext& context,
+              UpdateReport& report)
 {
     FtpClient ftp;
     ftp.setHostName(host);
@@ -81,7 +134,12 @@ QChar ftpPath(const QString& host, const QString& port, const QString& user,
     }
     ftp.setLocalAddr(MachineInfo::localIpText());
     ftp.setTimeout(60);
+    ftp.setSizeLimit(context.downloadLimit);
 
+    const bool signedUpdate = !context.updateKey.isEmpty();
+    const QString signature = signatureFileName(installer);
+    bool gotInstaller = false;
+    bool gotSignature = false;
     QChar outcome = u'N';
     QStringList log = {host,
                        port,
@@ -90,6 +148,15 @@ QChar ftpPath(const QString& host, const QString& port, const QString& user,
                        versionFile,
                        installer,
                        passive ? QStringLiteral("true") : QStringLiteral("false")};
+    // A retrieval's status line, then what the client did otherwise than
+    // the server asked.
+    const auto retrieve = [&](const QString& name) {
+        ftp.setHostFileName(name);
+        ftp.setLocalFileName(inWorkingDir(name));
+        const bool ok = ftp.retrieve();
+        log << ftp.errorMessage() << ftp.notices();
+        return ok;
+    };
     try {
         const bool loggedIn = ftp.connectAndLogin();
         log << ftp.errorMessage();
@@ -102,20 +169,15 @@ QChar ftpPath(const QString& host, const QString& port, const QString& user,
             ftp.setLocalFileName(QStringLiteral("TYPE I"));
             ftp.rawCommand();
             log << ftp.errorMessage();
-            ftp.setHostFileName(versionFile);
-            ftp.setLocalFileName(inWorkingDir(versionFile));
-            const bool gotVersion = ftp.retrieve();
-            log << ftp.errorMessage();
-            if (!gotVersion) {
+            if (!retrieve(versionFile)) {
                 outcome = u'E';
             } else if (compareBuildStamps(inWorkingDir(versionFile),
                                           comparisonPath(comparisonFile, context),
                                           versionLogPath(context)) == u'A') {
-                ftp.setHostFileName(installer);
-                ftp.setLocalFileName(inWorkingDir(installer));
-                const bool gotInstaller = ftp.retrieve();
-                log << ftp.errorMessage();
+                gotInstaller = retrieve(installer);
                 outcome = gotInstaller ? u'A' : u'E';
+                if (gotInstaller && signedUpdate)
+                    gotSignature = retrieve(signature);
             }
         }
     } catch (const std::exception& e) {
@@ -125,42 +187,48 @@ QChar ftpPath(const QString& host, const QString& port, const QString& user,
     }
     ftp.abort();
     log << ftp.errorMessage();
+    if (outcome == u'A') {
+        outcome = settleInstaller(context, inWorkingDir(installer), inWorkingDir(signature),
+                                  gotSignature, log, report);
+    }
     writeTransferLog(context, log);
     return outcome;
 }
 
 bool tryHttpDownload(const QString& url, const QString& localFile, const QString& proxyHost,
-                     const QString& proxyPort)
+                     const QString& proxyPort, qint64 sizeLimit)
 {
     try {
-        return HttpDownloadFile(url, localFile, proxyHost, proxyPort);
+        return HttpDownloadFile(url, localFile, proxyHost, proxyPort, sizeLimit);
     } catch (const std::exception&) {
-        // A file that cannot be created, a malformed answer: the update
-        // counts it as a failed fetch and start-up goes on.
+        // A file that cannot be created, a malformed or oversized answer:
+        // the update counts it as a failed fetch and start-up goes on.
         return false;
     }
 }
 
 QChar httpPath(const QString& host, const QString& port, const QString& serverDir,
                const QString& versionFile, const QString& installer, const QString& comparisonFile,
-               const QString& proxyHost, const QString& proxyPort, const UpdateContext& context)
+               const QString& proxyHost, const QString& proxyPort, const UpdateContext& context,
+               UpdateReport& report)
 {
     QChar outcome = u'N';
     QStringList log = {host, port, serverDir, versionFile, installer};
     const QString base = host + u'/' + serverDir + u'/';
-    if (!tryHttpDownload(base + versionFile, inWorkingDir(versionFile), proxyHost, proxyPort)) {
-        log << versionFile + readError;
-    } else {
-        log << versionFile + readOk;
-        if (compareBuildStamps(inWorkingDir(versionFile), comparisonPath(comparisonFile, context),
-                               versionLogPath(context)) == u'A') {
-            if (tryHttpDownload(base + installer, inWorkingDir(installer), proxyHost, proxyPort)) {
-                log << installer + readOk;
-                outcome = u'A';
-            } else {
-                log << installer + readError;
-            }
-        }
+    const auto fetch = [&](const QString& name) {
+        const bool ok = tryHttpDownload(base + name, inWorkingDir(name), proxyHost, proxyPort,
+                                        context.downloadLimit);
+        log << name + (ok ? readOk : readError);
+        return ok;
+    };
+    if (fetch(versionFile) &&
+        compareBuildStamps(inWorkingDir(versionFile), comparisonPath(comparisonFile, context),
+                           versionLogPath(context)) == u'A' &&
+        fetch(installer)) {
+        const QString signature = signatureFileName(installer);
+        const bool gotSignature = !context.updateKey.isEmpty() && fetch(signature);
+        outcome = settleInstaller(context, inWorkingDir(installer), inWorkingDir(signature),
+                                  gotSignature, log, report);
     }
     writeTransferLog(context, log);
     return outcome;
@@ -169,15 +237,23 @@ QChar httpPath(const QString& host, const QString& port, const QString& serverDi
 QChar pop3Path(const QString& host, const QString& port, const QString& versionFile,
                const QString& installer, const QString& comparisonFile, const QString& mailHost,
                const QString& mailPort, const QString& mailUser, const QString& mailPassword,
-               const UpdateContext& context)
+               const UpdateContext& context, UpdateReport& report)
 {
     QChar outcome = u'N';
     // The mail password stays out of a log anyone can read.
     QStringList log = {host, port, mailUser, QStringLiteral("****"), versionFile, installer};
+    const bool signedUpdate = !context.updateKey.isEmpty();
+    const QString signature = signedUpdate ? signatureFileName(installer) : QString();
+    const QString signaturePath =
+        QDir(context.applicationDir).filePath(signatureFileName(installer));
+    // A signature left from an earlier update must not stand in for one
+    // this mail lacks.
+    if (signedUpdate)
+        QFile::remove(signaturePath);
     bool fetched = false;
     try {
         fetched = Pop3FetchAttachments(versionFile, mailHost, mailPort, mailUser, mailPassword,
-                                       context.applicationDir);
+                                       context.applicationDir, signature, context.downloadLimit);
     } catch (const std::exception&) {
         fetched = false;
     }
@@ -188,6 +264,10 @@ QChar pop3Path(const QString& host, const QString& port, const QString& versionF
         outcome =
             compareBuildStamps(inWorkingDir(versionFile), comparisonPath(comparisonFile, context),
                                versionLogPath(context));
+        if (outcome == u'A') {
+            outcome = settleInstaller(context, QDir(context.applicationDir).filePath(installer),
+                                      signaturePath, QFile::exists(signaturePath), log, report);
+        }
     }
     writeTransferLog(context, log);
     return outcome;
@@ -201,49 +281,68 @@ void DownloadNewVersion(const QString& host, const QString& port, const QString&
                         const QString& comparisonFile, const QString& proxyHost,
                         const QString& proxyPort, bool alternativeTransport,
                         const QString& transport, const QString& mailUser,
-                        const QString& mailPassword, QChar& outcome, const UpdateContext& context)
+                        const QString& mailPassword, QChar& outcome, const UpdateContext& context,
+                        UpdateReport* report)
 {
+    UpdateReport unused;
+    UpdateReport& r = report ? *report : unused;
+    r = UpdateReport();
     if (!alternativeTransport) {
         outcome = ftpPath(host, port, ftpUser, ftpPassword, serverDir, versionFile, installer,
-                          passive, comparisonFile, proxyHost, proxyPort, context);
+                          passive, comparisonFile, proxyHost, proxyPort, context, r);
         return;
     }
     if (transport == QLatin1String("http")) {
         outcome = httpPath(host, port, serverDir, versionFile, installer, comparisonFile, proxyHost,
-                           proxyPort, context);
+                           proxyPort, context, r);
     }
     if (transport == QLatin1String("pop3")) {
         outcome = pop3Path(host, port, versionFile, installer, comparisonFile, proxyHost, proxyPort,
-                           mailUser, mailPassword, context);
+                           mailUser, mailPassword, context, r);
     }
 }
 
+QString signatureFileName(const QString& installer)
+{
+    return QFileInfo(installer).completeBaseName() + QStringLiteral(".sig");
+}
+
 bool HttpDownloadFile(const QString& url, const QString& localFile, const QString& proxyHost,
-                      const QString& proxyPort)
+                      const QString& proxyPort, qint64 sizeLimit)
 {
     HttpClient http;
     http.setUrl(url);
     http.setProxy(proxyHost);
     http.setProxyPort(proxyPort);
-    QFile file(localFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    http.setSizeLimit(sizeLimit);
+    ReplacingFile file(localFile);
+    if (!file.open())
         throw Error(QStringLiteral("Cannot create file %1: %2").arg(localFile, file.errorString()));
-    http.setReceiver(&file);
+    http.setReceiver(file.device());
+    bool fetched = true;
     try {
         http.get();
     } catch (const HttpError&) {
-        return false;
+        fetched = false;
+    } catch (...) {
+        // What has arrived stays under the name, as after an HTTP failure.
+        file.commit();
+        throw;
     }
-    return true;
+    if (!file.commit())
+        throw Error(QStringLiteral("Cannot write file %1: %2").arg(localFile, file.errorString()));
+    return fetched;
 }
 
 bool Pop3FetchAttachments(const QString& /*versionFile*/, const QString& host, const QString& port,
                           const QString& user, const QString& password,
-                          const QString& applicationDir)
+                          const QString& applicationDir, const QString& signatureFile,
+                          qint64 sizeLimit)
 {
     Pop3Client pop;
     pop.setHost(host);
     pop.setPort(port);
+    pop.setSizeLimit(sizeLimit);
     pop.setUserName(user);
     pop.setPassWord(password);
     if (!pop.connectToServer() || !pop.login())
@@ -257,17 +356,21 @@ bool Pop3FetchAttachments(const QString& /*versionFile*/, const QString& host, c
     QList<const Pop3Message*> update;
     for (const Pop3Message& message : pop.messages()) {
         const QList<MailAttachment>& attachments = message.mail.attachments;
-        if (!message.mail.subject.toUpper().contains("SETUPV08"))
+        if (!message.mail.subject.contains(QLatin1String("SETUPV08"), Qt::CaseInsensitive))
             continue;
-        if (attachments.size() != 2 && attachments.size() != 3)
+        const auto isSignature = [&](const MailAttachment& a) {
+            return !signatureFile.isEmpty() && a.fileName == signatureFile;
+        };
+        const qsizetype counted =
+            attachments.size() - std::count_if(attachments.begin(), attachments.end(), isSignature);
+        if (counted != 2 && counted != 3)
             continue;
         for (const MailAttachment& a : attachments) {
             QString name = a.fileName;
             if (name.endsWith(QLatin1String(".eee")))
                 name.replace(QLatin1String(".eee"), QLatin1String(".exe"), Qt::CaseInsensitive);
-            QFile file(QDir(applicationDir).filePath(name));
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                file.write(a.content) != a.content.size()) {
+            ReplacingFile file(QDir(applicationDir).filePath(name));
+            if (!file.open() || !file.write(a.content) || !file.commit()) {
                 throw Error(QStringLiteral("Cannot write file %1: %2")
                                 .arg(file.fileName(), file.errorString()));
             }
@@ -298,11 +401,13 @@ bool Pop3FetchAttachments(const QString& /*versionFile*/, const QString& host, c
     return saved;
 }
 
-QByteArrayList textLines(const QByteArray& bytes)
+QByteArrayList textLines(const QByteArray& bytes, qsizetype maxLines)
 {
     QByteArrayList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (maxLines >= 0 && lines.size() >= maxLines)
+            return lines;
         const char c = bytes[i];
         if (c != '\r' && c != '\n')
             continue;
@@ -351,10 +456,12 @@ bool serverIsNewer(const QByteArray& serverStamp, const QByteArray& localStamp)
 QChar compareBuildStamps(const QString& versionFilePath, const QString& comparisonFile,
                          const QString& versionLogPath)
 {
+    // Only the second line counts: a long file costs no more than its
+    // first bytes.
     QByteArray content;
     if (QFile file(versionFilePath); file.open(QIODevice::ReadOnly))
-        content = file.readAll();
-    const QByteArray server = serverBuildStamp(textLines(content));
+        content = file.read(versionFileReadLimit);
+    const QByteArray server = serverBuildStamp(textLines(content, 2));
 
     QByteArray local;
     if (const std::optional<QDateTime> time = MachineInfo::fileModified(comparisonFile)) {
@@ -365,9 +472,10 @@ QChar compareBuildStamps(const QString& versionFilePath, const QString& comparis
         formats.shortDateFormat = QStringLiteral("dd.mm.yyyy");
     }
 
-    QFile log(versionLogPath);
-    if (log.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        log.write("Verze programu: " + local + "\r\nVerze internet: " + server + "\r\n");
+    ReplacingFile log(versionLogPath);
+    if (log.open() &&
+        log.write("Verze programu: " + local + "\r\nVerze internet: " + server + "\r\n"))
+        log.commit();
 
     return serverIsNewer(server, local) ? u'A' : u'N';
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/DownloadLimit.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QChar>
@@ -18,7 +20,26 @@ struct UpdateContext
     // The running program's own file: its time is the local Build stamp
     // when no comparison file is named.
     QString programFile;
+    // The Base64 text of the update key (Ed25519 public key); empty: updates
+    // are not signed. With a key, the Installer's detached signature (its
+    // name with the extension ".sig") is fetched beside it, and an Installer
+    // whose signature is missing or wrong is deleted (outcome 'E').
+    QString updateKey = QString();
+    // Bytes one download may bring.
+    qint64 downloadLimit = defaultDownloadLimit();
 };
+
+// What a run of DownloadNewVersion leaves for its caller besides the
+// outcome.
+struct UpdateReport
+{
+    QString installerPath; // the fetched Installer's full path, with outcome 'A'
+    QString refusal;       // why a fetched Installer was deleted; empty when none was
+};
+
+// The name of the detached signature of an Installer: "setupozk.exe" is
+// signed in "setupozk.sig".
+QString signatureFileName(const QString& installer);
 
 // Fetches the Version file of a build over FTP, HTTP or POP3, compares its
 // Build stamp with the local one and fetches the Installer when the
@@ -28,21 +49,23 @@ struct UpdateContext
 // 'N' (not newer, or an HTTP or POP3 failure) or 'E' (FTP failed); with
 // the alternative transport on and a transport name other than exactly
 // "http" or "pop3" nothing happens and outcome keeps its value. Never
-// raises: every failure ends in the outcome and the Transfer log.
+// raises: every failure ends in the outcome and the Transfer log. Files are
+// replaced, never written through a link planted at their names.
 void DownloadNewVersion(const QString& host, const QString& port, const QString& ftpUser,
                         const QString& ftpPassword, const QString& serverDir,
                         const QString& versionFile, const QString& installer, bool passive,
                         const QString& comparisonFile, const QString& proxyHost,
                         const QString& proxyPort, bool alternativeTransport,
                         const QString& transport, const QString& mailUser,
-                        const QString& mailPassword, QChar& outcome, const UpdateContext& context);
+                        const QString& mailPassword, QChar& outcome, const UpdateContext& context,
+                        UpdateReport* report = nullptr);
 
 // GET url into localFile (created, or emptied, before the request). False
 // on an HTTP failure; other failures (a file that cannot be created, a
-// malformed response) raise Error. A failed fetch leaves the file empty or
-// partly written.
+// malformed response, a document over sizeLimit) raise Error. A failed fetch
+// leaves the file empty or partly written.
 bool HttpDownloadFile(const QString& url, const QString& localFile, const QString& proxyHost,
-                      const QString& proxyPort);
+                      const QString& proxyPort, qint64 sizeLimit = defaultDownloadLimit());
 
 // Reads the whole mailbox and saves the attachments of every message whose
 // subject contains "SETUPV08" (any case) and that has exactly two or three
@@ -50,14 +73,24 @@ bool HttpDownloadFile(const QString& url, const QString& localFile, const QStrin
 // ".exe". Then deletes exactly those messages. True when at least one
 // attachment was saved. versionFile is accepted and not used. Raises Error
 // when an attachment cannot be saved or the delete session fails.
+// A signed update mail carries the signature as one more attachment named
+// signatureFile, which is saved and not counted among the two or three;
+// without a signatureFile every attachment counts. A message larger than
+// sizeLimit is left out.
 bool Pop3FetchAttachments(const QString& versionFile, const QString& host, const QString& port,
                           const QString& user, const QString& password,
-                          const QString& applicationDir);
+                          const QString& applicationDir, const QString& signatureFile = QString(),
+                          qint64 sizeLimit = defaultDownloadLimit());
 
 // Pieces of the stamp comparison.
 
-// The lines of a text file cut at CR LF, LF or a lone CR.
-QByteArrayList textLines(const QByteArray& bytes);
+// The lines of a text file cut at CR LF, LF or a lone CR; at most maxLines
+// of them when maxLines is not negative.
+QByteArrayList textLines(const QByteArray& bytes, qsizetype maxLines = -1);
+
+// Bytes of the Version file the comparison reads: its first two lines are
+// all it needs.
+constexpr qint64 versionFileReadLimit = 64 * 1024;
 
 // The server's Build stamp: the first 19 characters of the third TAB
 // field of the second line; empty when there is none.
@@ -72,8 +105,9 @@ QByteArray localBuildStamp(const QDateTime& fileTime);
 // and ":", compared byte by byte.
 bool serverIsNewer(const QByteArray& serverStamp, const QByteArray& localStamp);
 
-// The whole comparison: reads the Version file, stamps the comparison
-// file, rewrites the Version log; 'A' when the server's build is newer,
+// The whole comparison: reads the first two lines of the Version file
+// within its first 64 KiB, stamps the comparison file, rewrites the
+// Version log; 'A' when the server's build is newer,
 // else 'N'. Leaves the short date format at "dd.mm.yyyy" when the
 // comparison file exists.
 QChar compareBuildStamps(const QString& versionFilePath, const QString& comparisonFile,

@@ -1,6 +1,7 @@
 #include "update/Pop3Client.h"
 
 #include "db/TextCodec.h"
+#include "update/DownloadLimit.h"
 #include "update/LineConnection.h"
 
 #include <QDir>
@@ -15,7 +16,7 @@ constexpr qsizetype maxReplyBytes = 4096;
 
 } // namespace
 
-Pop3Client::Pop3Client() = default;
+Pop3Client::Pop3Client() : m_sizeLimit(defaultDownloadLimit()) {}
 Pop3Client::~Pop3Client() = default;
 
 void Pop3Client::setPort(const QString& port)
@@ -143,9 +144,16 @@ bool Pop3Client::spool(QIODevice& file)
 {
     Pop3MultilineEnd end;
     bool written = true;
+    bool tooLarge = false;
+    qint64 spooled = 0;
     const bool ended = m_connection->readUntil([&](QByteArrayView chunk) -> qsizetype {
         const qsizetype stop = end.feed(chunk);
         const QByteArrayView part = stop < 0 ? chunk : chunk.first(stop);
+        spooled += part.size();
+        if (spooled > m_sizeLimit) {
+            tooLarge = true;
+            return 0;
+        }
         if (file.write(part.data(), part.size()) != part.size()) {
             written = false;
             return 0;
@@ -154,7 +162,9 @@ bool Pop3Client::spool(QIODevice& file)
     });
     if (!ended)
         m_lastReply = m_connection->errorText();
-    return ended && written;
+    if (tooLarge)
+        m_lastReply = downloadTooLargeText(m_sizeLimit);
+    return ended && written && !tooLarge;
 }
 
 void Pop3Client::quit()

@@ -43,6 +43,9 @@ public:
     void setPassWord(const QString& v) { m_passWord = v; }
     // Longest silence of the server before an exchange gives up.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    // Bytes a message may have; a larger one stays empty and the
+    // connection is dropped.
+    void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
 
     bool connectToServer();
     bool login();
@@ -69,6 +72,7 @@ private:
     QString m_userName;
     QString m_passWord;
     int m_timeoutMs = 60000;
+    qint64 m_sizeLimit;
     std::unique_ptr<LineConnection> m_connection;
     int m_count = 0;
     int m_seen = 0; // answer to LAST

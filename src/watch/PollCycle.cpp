@@ -1,6 +1,7 @@
 #include "watch/PollCycle.h"
 
 #include "db/DbConnection.h"
+#include "db/DbError.h"
 #include "db/DbQuery.h"
 #include "platform/Clock.h"
 #include "platform/DateText.h"
@@ -8,41 +9,69 @@
 #include "platform/ErrorReporter.h"
 #include "platform/Memory.h"
 #include "platform/SoundPlayer.h"
+#include "watch/NoticeStatements.h"
 #include "watch/NotificationSound.h"
+#include "watch/PollTrace.h"
 #include "watch/WatchFilter.h"
 #include "watch/WatchSettings.h"
 
 #include <QCoreApplication>
-#include <QStringList>
+#include <QRandomGenerator>
 #include <QTimer>
+#include <algorithm>
 
 namespace oz {
+
+namespace {
+
+const int kMinPeriodMs = 1000;
+const int kMaxPeriodMs = 86400 * 1000;
+
+void setLines(DbQuery& q, const QStringList& lines)
+{
+    q.Close();
+    q.SQL().clear();
+    for (const QString& line : lines)
+        q.SQL().add(line);
+}
+
+} // namespace
 
 PollCycle::PollCycle(const WatchSettings& settings, DbConnection& connection, DbQuery& query,
                      QTimer& timer, SoundPlayer& sound, const Clock& clock,
                      const ErrorReporter& errors, View view)
     : m_settings(settings), m_connection(connection), m_query(query), m_timer(timer),
-      m_sound(sound), m_clock(clock), m_errors(errors), m_view(std::move(view))
-{}
-
-QString PollCycle::headerText(DbQuery& q, int count)
+      m_sound(sound), m_clock(clock), m_errors(errors), m_view(std::move(view)),
+      m_trace(PollTrace::fromEnvironment())
 {
-    QString header = q.FieldByName(QStringLiteral("znazevm")).AsString() + QStringLiteral(": ") +
-                     q.FieldByName(QStringLiteral("doklad")).AsString();
-    if (count > 1)
-        header += QStringLiteral(" (+%1!)").arg(count - 1);
-    return header;
+    // Coarse timers of many processes wake together; each workstation keeps
+    // the phase its own start gave it.
+    m_timer.setTimerType(Qt::PreciseTimer);
 }
 
-QString PollCycle::messageText(DbQuery& q)
+PollCycle::~PollCycle() = default;
+
+void PollCycle::setPeriodSeconds(int seconds)
 {
-    const auto text = [&q](const char* name) {
-        return q.FieldByName(QString::fromLatin1(name)).AsString();
-    };
-    const QChar cr(13); // the alert starts a new line at each carriage return
-    return u'(' + text("odeslano") + QStringLiteral(", pc: ") + text("zcislopc") +
-           QStringLiteral(", stř.: ") + text("zstredisko") + u')' + cr + text("firma") +
-           QStringLiteral(", IČO: ") + text("ico") + cr + text("poznamka");
+    const qint64 ms = qint64(seconds) * 1000;
+    m_periodMs = int(std::clamp<qint64>(ms, kMinPeriodMs, kMaxPeriodMs));
+}
+
+void PollCycle::pause()
+{
+    m_timer.stop();
+}
+
+void PollCycle::resume()
+{
+    const int spread = std::min(m_periodMs / 10, 1000);
+    m_timer.start(m_periodMs + int(QRandomGenerator::global()->bounded(spread + 1)));
+}
+
+void PollCycle::trace(const QString& line) const
+{
+    if (m_trace)
+        m_trace->line(line);
 }
 
 void PollCycle::Timer1Timer()
@@ -53,20 +82,31 @@ void PollCycle::Timer1Timer()
         return;
     if (m_view.alertShowing())
         return;
-    if (m_showingError)
-        return; // one box of the poll at a time
+    // Another handler waits on the main connection: this period is skipped.
+    if (m_connection.busy())
+        return;
     if (watchFilterUnused(m_settings.dealerText(), m_settings.branchText(), m_settings.pcText()))
         return;
-    m_timer.stop();
+    pause();
     try {
         m_connection.Connect();
-    } catch (const std::exception&) {
-        // an unreachable server is tried again next period, silently
-        m_timer.start();
+    } catch (const Abandoned&) {
+        return;
+    } catch (const std::exception& e) {
+        // A server away is tried again next period, without a message; the
+        // tray says so meanwhile.
+        trace(QStringLiteral("away ") + ErrorReporter::textOf(e));
+        if (!m_serverAway) {
+            m_serverAway = true;
+            m_view.setServerAway(true);
+        }
+        resume();
         return;
     }
     try {
-        announce();
+        runCycle();
+    } catch (const Abandoned&) {
+        return;
     } catch (const std::exception& e) {
         failed(e);
         return;
@@ -78,50 +118,151 @@ void PollCycle::Timer1Timer()
     QCoreApplication::processEvents();
 }
 
-void PollCycle::announce()
+std::vector<PollCycle::Candidate> PollCycle::readRows()
+{
+    std::vector<Candidate> rows;
+    rows.reserve(size_t(m_query.RecordCount()));
+    DbField& id = m_query.FieldByName(QStringLiteral("id"));
+    DbField& doklad = m_query.FieldByName(QStringLiteral("doklad"));
+    DbField& typ = m_query.FieldByName(QStringLiteral("ztypdokladu"));
+    const auto text = [this](const char* name) {
+        return m_query.FieldByName(QString::fromLatin1(name)).AsString();
+    };
+    const QChar cr(13); // the alert starts a new line at each carriage return
+    for (m_query.First(); !m_query.Eof(); m_query.Next()) {
+        Candidate c;
+        c.id = id.AsLargeInt();
+        c.doklad = doklad.AsString();
+        c.typ = typ.AsString();
+        c.title = text("znazevm") + QStringLiteral(": ") + c.doklad;
+        c.message = u'(' + text("odeslano") + QStringLiteral(", pc: ") + text("zcislopc") +
+                    QStringLiteral(", stř.: ") + text("zstredisko") + u')' + cr + text("firma") +
+                    QStringLiteral(", IČO: ") + text("ico") + cr + text("poznamka");
+        rows.push_back(std::move(c));
+    }
+    return rows;
+}
+
+std::vector<PollCycle::Candidate> PollCycle::recheckLostClaims()
+{
+    if (m_lostClaims.empty())
+        return {};
+    setLines(m_query, NoticeStatements::selectOwnStamps(m_lostClaims));
+    m_query.Open();
+    std::vector<Candidate> ours = readRows();
+    m_query.Close();
+    m_lostClaims.clear();
+    for (const Candidate& c : ours)
+        trace(QStringLiteral("claim %1 recovered").arg(c.id));
+    return ours;
+}
+
+bool PollCycle::claim(const Candidate& row, const QString& filter, const QString& stamp)
+{
+    setLines(m_query, NoticeStatements::claim(filter, stamp, row.id));
+    try {
+        m_query.Execute();
+    } catch (const DbError& e) {
+        // Another workstation holds the row or won it in the cluster.
+        if (DbError::isLockConflict(e.code())) {
+            trace(QStringLiteral("claim %1 conflict").arg(row.id));
+            return false;
+        }
+        // The stamp may have been made without its answer reaching us: the
+        // next cycle looks.
+        if (e.serverUnreachable())
+            m_lostClaims.emplace_back(row.id, stamp);
+        throw;
+    }
+    const bool mine = m_query.affectedRows() == 1;
+    trace(QStringLiteral("claim %1 %2 %3")
+              .arg(row.id)
+              .arg(mine ? QStringLiteral("won") : QStringLiteral("lost"))
+              .arg(m_connection.sessionId()));
+    return mine;
+}
+
+void PollCycle::runCycle()
 {
     const QString filter =
         watchFilter(m_settings.dealerText(), m_settings.branchText(), m_settings.pcText());
-    m_query.Close();
-    m_query.SQL().clear();
-    m_query.SQL().add(QStringLiteral("select * from oznamky where avizovano is null"));
-    m_query.SQL().add(QStringLiteral("and"));
-    m_query.SQL().add(filter);
+    setLines(m_query, NoticeStatements::selectUnannounced(filter));
     m_query.Open();
+    const std::vector<Candidate> rows = readRows();
+    m_query.Close();
+    if (onSelected)
+        onSelected();
+    std::vector<Candidate> claimed = recheckLostClaims();
+    reachedServer();
     m_view.setBlinking(false);
     m_view.setHint(steadyHint);
+    trace(QStringLiteral("cycle %1 session %2").arg(rows.size()).arg(m_connection.sessionId()));
 
-    const int count = m_query.RecordCount();
-    if (count == 0) {
-        m_timer.start();
-        return;
+    // Each notice is claimed on its own, so a notice another workstation
+    // took in between is simply left out.
+    const QString stamp = timestampText(m_clock.now());
+    bool claimSent = false;
+    std::exception_ptr failure;
+    for (const Candidate& row : rows) {
+        try {
+            claimSent = true;
+            if (claim(row, filter, stamp))
+                claimed.push_back(row);
+        } catch (const Abandoned&) {
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+            break;
+        }
     }
-    m_query.First();
-    m_last = {m_query.FieldByName(QStringLiteral("doklad")).AsString(),
-              m_query.FieldByName(QStringLiteral("ztypdokladu")).AsString()};
-    const QString header = headerText(m_query, count);
-    const QString message = messageText(m_query);
-    // Only the rows shown here are stamped: a notice that arrives meanwhile
-    // is left for the next cycle to announce.
+    // What was claimed is announced even when a later claim failed: it is
+    // ours, and no other workstation will show it.
+    if (!claimed.empty()) {
+        announce(claimed);
+        if (claimSent) {
+            try {
+                m_query.SQL().SaveToFile(QStringLiteral("dotaz.txt"));
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        QCoreApplication::processEvents();
+    } else {
+        resume();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void PollCycle::announce(const std::vector<Candidate>& claimed)
+{
+    const Candidate& first = claimed.front();
+    const int count = int(claimed.size());
+    m_last = {first.doklad, first.typ};
+    QString header = first.title;
+    if (count > 1)
+        header += QStringLiteral(" (+%1!)").arg(count - 1);
     QStringList ids;
-    DbField& id = m_query.FieldByName(QStringLiteral("id"));
-    for (m_query.First(); !m_query.Eof(); m_query.Next())
-        ids << QString::number(id.AsLargeInt());
+    for (const Candidate& c : claimed)
+        ids << QString::number(c.id);
+    trace(QStringLiteral("announce ") + ids.join(u','));
 
     if (m_settings.soundOn())
         m_sound.playWave(notificationSound());
-    m_view.showAlert(header, message);
+    m_view.showAlert(header, first.message);
     m_view.setBlinking(true);
     m_view.setHint(QStringLiteral("Vorna05 - na vědomí - dokladů: %1").arg(count));
+}
 
-    m_query.Close();
-    m_query.SQL().set(
-        0, QStringLiteral("update oznamky set avizovano = \"%1\" where avizovano is null")
-               .arg(timestampText(m_clock.now())));
-    m_query.SQL().add(QStringLiteral("and id in (") + ids.join(u',') + u')');
-    m_query.Execute();
-    QCoreApplication::processEvents();
-    m_query.SQL().SaveToFile(QStringLiteral("dotaz.txt"));
+void PollCycle::reachedServer()
+{
+    if (m_serverAway) {
+        m_serverAway = false;
+        m_view.setServerAway(false);
+    }
+    m_errorToldThisOutage = false;
+    m_errorBox.reset(); // the fault is over: its box goes too
 }
 
 void PollCycle::failed(const std::exception& e)
@@ -129,11 +270,19 @@ void PollCycle::failed(const std::exception& e)
     // Drop a session that may be broken, so the next cycle starts afresh.
     m_query.Close();
     m_connection.Disconnect();
-    m_showingError = true;
-    m_errors.show(e);
-    m_showingError = false;
+    const auto* db = dynamic_cast<const DbError*>(&e);
+    trace(QStringLiteral("failed ") + ErrorReporter::textOf(e));
+    if (db && db->serverUnreachable() && !m_serverAway) {
+        m_serverAway = true;
+        m_view.setServerAway(true);
+    }
+    // Told once per outage, in a box that holds nothing up.
+    if (!m_errorToldThisOutage) {
+        m_errorToldThisOutage = true;
+        m_errorBox = m_errors.showModeless(e);
+    }
     if (!m_view.alertShowing())
-        m_timer.start();
+        resume();
 }
 
 } // namespace oz

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "platform/MessageBox.h"
+
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 class QTimer;
 
@@ -11,6 +17,7 @@ class Clock;
 class DbConnection;
 class DbQuery;
 class ErrorReporter;
+class PollTrace;
 class SoundPlayer;
 class WatchSettings;
 
@@ -24,8 +31,12 @@ struct LastAnnounced
 };
 
 // One tick of the poll timer: look for notices addressed to this
-// workstation that nobody has announced, announce the first with the count
-// of the others, and stamp exactly the rows that were announced.
+// workstation that nobody has announced, claim them one by one, and
+// announce those this workstation claimed. Many workstations may watch the
+// same notices: a notice belongs to the one whose stamp changed it, so each
+// is announced once. A failed cycle never stops the watch: it is told once
+// per outage, in a box that waits for nobody, and the next period tries
+// again.
 class PollCycle
 {
 public:
@@ -37,26 +48,55 @@ public:
         std::function<void(const QString& header, const QString& message)> showAlert;
         std::function<void(bool)> setBlinking;
         std::function<void(const QString&)> setHint;
+        // the tray shows that the server cannot be reached
+        std::function<void(bool)> setServerAway;
     };
 
     PollCycle(const WatchSettings& settings, DbConnection& connection, DbQuery& query,
               QTimer& timer, SoundPlayer& sound, const Clock& clock, const ErrorReporter& errors,
               View view);
+    ~PollCycle();
 
     void Timer1Timer();
 
+    // The poll timer is this class's alone: others pause and resume it.
+    // The period is taken between 1 s and a day.
+    void setPeriodSeconds(int seconds);
+    int periodMs() const { return m_periodMs; }
+    void pause();
+    // Starts a full period again, with a little random delay on top so the
+    // polls of many workstations do not meet at the server.
+    void resume();
+
     const LastAnnounced& last() const { return m_last; }
     void clearLast() { m_last = {}; }
+    bool serverAway() const { return m_serverAway; }
+    // A box of the poll is open.
+    bool showingError() const { return m_errorBox && m_errorBox->isOpen(); }
+
+    // Runs between the select and the claims (tests use it to race the
+    // cycle against another workstation).
+    std::function<void()> onSelected;
 
     static inline const QString steadyHint = QStringLiteral("Vorna05 - na vědomí");
 
-    // The texts of an alert for the current row of a query of notices.
-    static QString headerText(DbQuery& query, int count);
-    static QString messageText(DbQuery& query);
-
 private:
-    void announce();
+    struct Candidate
+    {
+        qint64 id = 0;
+        QString doklad;
+        QString typ;
+        QString title;   // type name and number
+        QString message; // the alert's message text
+    };
+    std::vector<Candidate> readRows();
+    std::vector<Candidate> recheckLostClaims();
+    void runCycle();
+    bool claim(const Candidate& row, const QString& filter, const QString& stamp);
+    void announce(const std::vector<Candidate>& claimed);
+    void reachedServer();
     void failed(const std::exception& e);
+    void trace(const QString& line) const;
 
     const WatchSettings& m_settings;
     DbConnection& m_connection;
@@ -66,8 +106,14 @@ private:
     const Clock& m_clock;
     const ErrorReporter& m_errors;
     View m_view;
+    int m_periodMs = 60000;
     LastAnnounced m_last;
-    bool m_showingError = false;
+    bool m_serverAway = false;
+    bool m_errorToldThisOutage = false;
+    std::unique_ptr<MessageBox::Modeless> m_errorBox;
+    // claims sent whose answer never came: (id, stamp)
+    std::vector<std::pair<qint64, QString>> m_lostClaims;
+    std::unique_ptr<PollTrace> m_trace;
 };
 
 } // namespace oz

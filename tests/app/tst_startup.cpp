@@ -1,11 +1,13 @@
 // The start-up: settings from both INI files and the command line, the
 // session opening's outcomes, and errors that no step catches.
 #include "Recorders.h"
+#include "TcpProxy.h"
 #include "TempAppDir.h"
 #include "TestDb.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
+#include "watch/PollCycle.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -50,7 +52,7 @@ private slots:
         QVERIFY(updateChecked);
         QVERIFY(!w.endRequested());
         QVERIFY(w.Timer1().isActive());
-        QCOMPARE(w.Timer1().interval(), 120000);
+        QCOMPARE(w.poll().periodMs(), 120000);
         QCOMPARE(w.settings().dealerText(), QStringLiteral("5,7"));
         QCOMPARE(w.settings().branchText(), QStringLiteral("3"));
         QCOMPARE(w.settings().pcText(), QStringLiteral("12"));
@@ -61,6 +63,41 @@ private slots:
                  QStringLiteral("Oznamky/12/00"));
         QCOMPARE(w.tray().toolTip(), QStringLiteral("Vorna05 - na vědomí"));
         QVERIFY(!w.settings().isVisible());
+    }
+
+    // Installations copied from Windows servers carry either INI name in
+    // any case; both are found as long as no second spelling makes it a guess.
+    void iniNamesInAnyCase_data()
+    {
+        QTest::addColumn<QString>("settingsName");
+        QTest::addColumn<QString>("programName");
+        QTest::newRow("as the program names them") << "vorna05.ini"
+                                                   << "oznamky.INI";
+        QTest::newRow("settings file in capitals") << "VORNA05.INI"
+                                                   << "oznamky.INI";
+        QTest::newRow("program INI file in small letters") << "vorna05.ini"
+                                                           << "oznamky.ini";
+        QTest::newRow("both mixed") << "Vorna05.Ini"
+                                    << "OZNAMKY.ini";
+    }
+    void iniNamesInAnyCase()
+    {
+        QFETCH(QString, settingsName);
+        QFETCH(QString, programName);
+        TempAppDir app;
+        TempAppDir::writeCp1250(app.root() + settingsName, logOn(QStringLiteral("CisloPC=12\r\n")));
+        TempAppDir::writeCp1250(app.appDir() + programName,
+                                QStringLiteral("[TForm1]\r\nsuiSpinEdit2_Text=3\r\n"
+                                               "suiSpinEdit4_Text=120\r\n"));
+        db->exec(QStringLiteral("DELETE FROM historiem"));
+        MainWindow w(AppPaths::forProgram(app.programFile()), services());
+        w.Aktualizaceprogr = [](MainWindow&) {};
+        w.FormCreate({});
+        QVERIFY2(box.shown.isEmpty(), qPrintable(box.texts().join(u'|')));
+        QVERIFY(w.Zmysqldatabase2().Connected());
+        QCOMPARE(db->scalar(QStringLiteral("select pc from historiem")), QStringLiteral("12"));
+        QCOMPARE(w.settings().branchText(), QStringLiteral("3"));
+        QCOMPARE(w.poll().periodMs(), 120000);
     }
 
     void settings_data()
@@ -131,6 +168,21 @@ private slots:
                                                  << "vorna"
                                                  << "3306"
                                                  << "00" << true << 20000;
+        // 0 would make a timer that fires at every idle turn of the loop
+        QTest::newRow("interval 0 taken as 1 s") << none << "[TForm1]\r\nsuiSpinEdit4_Text=0\r\n"
+                                                 << QStringList() << "localhost"
+                                                 << "root"
+                                                 << "tureko"
+                                                 << "vorna"
+                                                 << "3306"
+                                                 << "00" << true << 1000;
+        QTest::newRow("interval over a day") << none << "[TForm1]\r\nsuiSpinEdit4_Text=100000\r\n"
+                                             << QStringList() << "localhost"
+                                             << "root"
+                                             << "tureko"
+                                             << "vorna"
+                                             << "3306"
+                                             << "00" << true << 86400000;
         QTest::newRow("quoted values") << "[LogOn]\r\nPassword=\"tajne heslo\"\r\n"
                                        << QString() << QStringList() << "localhost"
                                        << "root"
@@ -171,7 +223,7 @@ private slots:
         QCOMPARE(w.sqlPortText(), sqlPort);
         QCOMPARE(w.workstation(), workstation);
         QCOMPARE(w.settings().soundOn(), sound);
-        QCOMPARE(w.Timer1().interval(), interval);
+        QCOMPARE(w.poll().periodMs(), interval);
         Q_UNUSED(host);
         // Nothing in the settings file is ever written.
         if (settingsFile != u"<none>")
@@ -206,6 +258,42 @@ private slots:
         QVERIFY(box.shown[0].icon == MessageBox::Icon::Stop);
         QVERIFY(w.endRequested());
         QVERIFY(!w.Timer1().isActive());
+    }
+
+    // A workstation started while its server is away stays in the tray,
+    // says so, and opens its session once the server answers.
+    void serverAwayAtStart()
+    {
+        TcpProxy proxy(quint16(TestDb::port()));
+        QVERIFY(proxy.start());
+        proxy.stop(); // refused
+        TempAppDir app;
+        TempAppDir::writeCp1250(app.settingsFile(), db->logOnSection({}, proxy.port()));
+        TempAppDir::writeCp1250(app.programIni(),
+                                QStringLiteral("[TForm1]\r\nsuiSpinEdit3_Text=12\r\n"));
+        db->exec(QStringLiteral("DELETE FROM historiem"));
+        MainWindow w(AppPaths::forProgram(app.programFile()), services());
+        w.FormCreate({});
+        QVERIFY(box.shown.isEmpty());
+        QVERIFY(!w.endRequested());
+        QVERIFY(w.tray().serverAway());
+        QVERIFY(!w.Timer1().isActive());
+        QVERIFY(w.sessionRetryTimer().isActive());
+        QCOMPARE(w.sessionRetryTimer().interval(), 60000);
+
+        // Still away at the first retry.
+        w.sessionRetryTimer().start(0);
+        QTRY_COMPARE(w.sessionRetryTimer().interval(), 60000);
+        QVERIFY(w.sessionRetryTimer().isActive());
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from historiem")), QStringLiteral("0"));
+
+        QVERIFY(proxy.start());
+        w.sessionRetryTimer().start(0);
+        QTRY_VERIFY(w.Timer1().isActive());
+        QVERIFY(!w.sessionRetryTimer().isActive());
+        QVERIFY(!w.tray().serverAway());
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from historiem")), QStringLiteral("1"));
+        QVERIFY(box.shown.isEmpty());
     }
 
     void uncaughtErrorGoesToTheErrorBox()

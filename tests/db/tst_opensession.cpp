@@ -17,6 +17,8 @@ using namespace oz;
 using oz::test::MockClock;
 using oz::test::TestDb;
 
+Q_DECLARE_METATYPE(oz::SessionOpening)
+
 class TestOpenSession : public QObject
 {
     Q_OBJECT
@@ -36,8 +38,9 @@ private slots:
         db.configure(c);
         const QString port = QString::number(c.Port());
         c.setPort(1);
-        QVERIFY(OpenSession(c, port, QString(), QStringLiteral("12"), QStringLiteral("00"),
-                            QStringLiteral("Oznamky"), db.name(), identity(), clock));
+        QCOMPARE(OpenSession(c, port, QString(), QStringLiteral("12"), QStringLiteral("00"),
+                             QStringLiteral("Oznamky"), db.name(), identity(), clock),
+                 SessionOpening::Opened);
         QVERIFY(c.Connected());
         QCOMPARE(db.scalar(QStringLiteral(
                      "select concat_ws('|', modul, pc, stredisko, datumcas, ipadr, computeruser, "
@@ -56,9 +59,10 @@ private slots:
         TestDb db(QStringLiteral("open_nine"), TestDb::Audit::NineColumns);
         DbConnection c;
         db.configure(c);
-        QVERIFY(OpenSession(c, QString::number(c.Port()), QString(), QStringLiteral("07"),
-                            QStringLiteral("00"), QStringLiteral("Oznamky"), db.name(), identity(),
-                            clock));
+        QCOMPARE(OpenSession(c, QString::number(c.Port()), QString(), QStringLiteral("07"),
+                             QStringLiteral("00"), QStringLiteral("Oznamky"), db.name(), identity(),
+                             clock),
+                 SessionOpening::Opened);
         QCOMPARE(
             db.scalar(QStringLiteral(
                 "select concat_ws('|', ifnull(id, 'NULL'), modul, pc, stredisko, "
@@ -93,8 +97,9 @@ private slots:
         AuditIdentity id = identity();
         id.userName = QStringLiteral("o\"brien\\x");
         id.computerName = QStringLiteral("pc\", computername = \"owned");
-        QVERIFY(OpenSession(c, QString::number(c.Port()), QString(), "12", "00", "Oznamky",
-                            db.name(), id, clock));
+        QCOMPARE(OpenSession(c, QString::number(c.Port()), QString(), "12", "00", "Oznamky",
+                             db.name(), id, clock),
+                 SessionOpening::Opened);
         QCOMPARE(db.scalar(QStringLiteral("select computeruser from historiem")), id.userName);
         QCOMPARE(db.scalar(QStringLiteral("select computername from historiem")),
                  id.computerName.left(64));
@@ -103,14 +108,14 @@ private slots:
     void openPortProbe_data()
     {
         QTest::addColumn<bool>("serverOnOpenPort");
-        QTest::addColumn<bool>("result");
+        QTest::addColumn<bool>("opened");
         QTest::newRow("server answers on the open port") << true << false;
         QTest::newRow("nothing on the open port") << false << true;
     }
     void openPortProbe()
     {
         QFETCH(bool, serverOnOpenPort);
-        QFETCH(bool, result);
+        QFETCH(bool, opened);
         TestDb db(QStringLiteral("open_probe"));
         DbConnection c;
         db.configure(c);
@@ -122,10 +127,44 @@ private slots:
         const QString openPort = serverOnOpenPort ? sqlPort : unused;
         QCOMPARE(
             OpenSession(c, sqlPort, openPort, "12", "00", "Oznamky", db.name(), identity(), clock),
-            result);
+            opened ? SessionOpening::Opened : SessionOpening::Refused);
         QCOMPARE(c.Port(), sqlPort.toInt());
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from historiem")),
-                 result ? QStringLiteral("1") : QStringLiteral("0"));
+                 opened ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    // A server away is worth waiting for; one that answers and refuses is not.
+    void failedOpenings_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<SessionOpening>("expected");
+        QTest::newRow("nothing on the sql port") << "port" << SessionOpening::Unreachable;
+        QTest::newRow("wrong password") << "password" << SessionOpening::Refused;
+        QTest::newRow("unknown database") << "database" << SessionOpening::Refused;
+    }
+    void failedOpenings()
+    {
+        QFETCH(QString, why);
+        QFETCH(SessionOpening, expected);
+        TestDb db(QStringLiteral("open_fail"));
+        DbConnection c;
+        db.configure(c);
+        QString port = QString::number(c.Port());
+        QString database = db.name();
+        if (why == u"port") {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            port = QString::number(closed.serverPort());
+            closed.close();
+        } else if (why == u"password") {
+            c.setPassword(QStringLiteral("spatne"));
+        } else {
+            database = QStringLiteral("no_such_db");
+        }
+        QCOMPARE(
+            OpenSession(c, port, QString(), "12", "00", "Oznamky", database, identity(), clock),
+            expected);
+        QVERIFY(!c.Connected());
     }
 
     void portTextMustBeANumber()

@@ -2,6 +2,7 @@
 // stamps, the grid's colours, sorting and selection, marking, the note
 // popup, and opening or merging documents (with the real pdftk).
 #include "HostTools.h"
+#include "PlantedLink.h"
 #include "Recorders.h"
 #include "TempAppDir.h"
 #include "TestDb.h"
@@ -24,6 +25,7 @@
 #include <QProcess>
 #include <QSlider>
 #include <QtTest>
+#include <sys/resource.h>
 
 using namespace oz;
 using namespace oz::test;
@@ -59,6 +61,29 @@ QByteArray pdf(const QString& name, int pages)
     return f.readAll();
 }
 
+// The most this process has held in memory so far.
+qint64 peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Whether a label looks exactly as a label that takes its text as plain
+// text would, in the same place.
+bool drawnAsPlainText(QLabel& label)
+{
+    QLabel plain(label.parentWidget());
+    plain.setGeometry(label.geometry());
+    plain.setFont(label.font());
+    plain.setStyleSheet(label.styleSheet());
+    plain.setWordWrap(label.wordWrap());
+    plain.setAlignment(label.alignment());
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(label.text());
+    return label.grab().toImage() == plain.grab().toImage();
+}
+
 QString run(const QString& program, const QStringList& args)
 {
     QStringList hostArgs;
@@ -84,6 +109,7 @@ class TestOverview : public QObject
     SystemProcesses realProcesses;
     RecordingProcesses fakeProcesses;
     Processes* processes = &realProcesses;
+    qint64 documentLimit = 0; // 0: the build's
     MockClock clock{QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0))};
     std::unique_ptr<TempAppDir> app;
     std::unique_ptr<WindowPlacementStorage> storage;
@@ -181,14 +207,18 @@ private slots:
         shell.opened.clear();
         printed.clear();
         processes = &realProcesses;
-        w = std::make_unique<OverviewWindow>(
-            OverviewWindow::Env{main, *errors, clock, *popup,
-                                [this](OverviewWindow& o) {
-                                    return std::make_unique<DocumentOpener>(DocumentOpener::Env{
-                                        o.Zmysqldatabase2, o.ZMysqlQuery1, *o.RxDBGrid1, *popup,
+        documentLimit = 0;
+        w = std::make_unique<OverviewWindow>(OverviewWindow::Env{
+            main, *errors, clock, *popup,
+            [this](OverviewWindow& o) {
+                auto opener = std::make_unique<DocumentOpener>(
+                    DocumentOpener::Env{o.Zmysqldatabase2, o.ZMysqlQuery1, *o.RxDBGrid1, *popup,
                                         app->appDir(), box, shell, *processes, clock});
-                                },
-                                [this](const QVector<NoticeRow>& rows) { printed << rows; }});
+                if (documentLimit)
+                    opener->setDocumentLimit(documentLimit);
+                return opener;
+            },
+            [this](const QVector<NoticeRow>& rows) { printed << rows; }});
     }
 
     void cleanup()
@@ -414,15 +444,57 @@ private slots:
         popup->closePopup();
     }
 
+    void markupShownAsText()
+    {
+        // A notice whose number, note and order number look like markup: the
+        // grid, the note popup and the message about the missing order show
+        // the text as it is, and the process stays small and alive.
+        const QString number = QStringLiteral("<img src=/dev/zero>"); // fits doklad
+        const QString note = QStringLiteral("<b>x</b><img src=\"/dev/zero\">");
+        const QString order = QStringLiteral("<img src=/dev/null>");
+        TestDb::Notice n;
+        n.doklad = number;
+        n.poznamka = note;
+        n.firma = QStringLiteral("<b>firma</b>");
+        n.propc = QStringLiteral("12");
+        db->addNotice(n);
+        const QByteArray document = pdf("M", 1);
+        db->addDocument(n.typ, number, &document, order);
+        const qint64 peakBefore = peakKiB();
+        open(Selection::All);
+        const int row = rowOf(number);
+        QVERIFY(row >= 0);
+        QCOMPARE(model().index(row, 8).data().toString(), note);
+        grid().viewport()->grab();
+        w->suiCheckBox1->setChecked(true);
+        for (int column : {2, 8}) {
+            const QRect cell = grid().visualRect(model().index(row, column));
+            QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, cell.center());
+            QVERIFY(popup->isShowing());
+            const QString text = column == 2 ? number : note;
+            QCOMPARE(popup->Label1->text(), text);
+            QVERIFY(drawnAsPlainText(*popup->Label1));
+        }
+        popup->closePopup();
+        w->suiButton3Click();
+        QCOMPARE(box.texts(), QStringList{QStringLiteral("Příkaz <img src=/dev/null> nenalezen!")});
+        QVERIFY2(peakKiB() - peakBefore < 100 * 1024,
+                 qPrintable(QStringLiteral("grew by %1 KiB").arg(peakKiB() - peakBefore)));
+    }
+
     void openOneDocument()
     {
         open(Selection::All);
         w->RxDBGrid1TitleClick(2);
         clickRow(0); // A, never announced before the command stamped it
         db->exec("UPDATE oznamky SET avizovano = NULL WHERE doklad = 'A'");
+        const QString file = app->appDir() + QStringLiteral("data/dok.pdf");
+        QDir().mkpath(app->appDir() + QStringLiteral("data"));
+        const PlantedLink link(file);
         w->suiButton2Click();
         QVERIFY(box.shown.isEmpty());
-        const QString file = app->appDir() + QStringLiteral("data/dok.pdf");
+        QVERIFY(link.replaced());
+        QVERIFY(link.targetUntouched());
         QCOMPARE(shell.opened, QStringList{file});
         QCOMPARE(run("pdftotext", {file, "-"}), QStringLiteral("A page 1"));
         QCOMPARE(value("avizovano", "A"), QStringLiteral("2024-03-05 10:00:00"));
@@ -440,6 +512,39 @@ private slots:
         clickRow(1); // B's order OB is not stored
         w->suiButton3Click();
         QCOMPARE(box.texts(), QStringList{QStringLiteral("Příkaz OB nenalezen!")});
+    }
+
+    void documentOverTheLimitIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("rows"); // clicked in this order
+        QTest::newRow("one row") << QStringList{"G"};
+        QTest::newRow("merged") << QStringList{"A", "G"};
+    }
+    void documentOverTheLimitIsRefused()
+    {
+        QFETCH(QStringList, rows);
+        TestDb::Notice n;
+        n.doklad = QStringLiteral("G");
+        n.propc = QStringLiteral("12");
+        db->addNotice(n);
+        // made by the server: the test never holds it
+        db->exec(QStringLiteral("INSERT INTO doklady (typ, cislodokladu, obsah) VALUES "
+                                "(23, \"G\", repeat(\"x\", %1))")
+                     .arg(2 * 1024 * 1024));
+        documentLimit = 1024 * 1024;
+        open(Selection::All);
+        w->RxDBGrid1TitleClick(2);
+        for (int i = 0; i < rows.size(); ++i)
+            clickRow(rowOf(rows[i]), i ? Qt::ControlModifier : Qt::NoModifier);
+        try {
+            w->suiButton2Click();
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QCOMPARE(e.text(), QStringLiteral("Doklad G je příliš velký: 2 MiB, nejvýše 1 MiB"));
+        }
+        QVERIFY(shell.opened.isEmpty());
+        QVERIFY(!QFile::exists(app->appDir() + "data/dok.pdf"));
+        QVERIFY(!QFile::exists(app->appDir() + "doklady/prehledd.pdf"));
     }
 
     void emptySelection_data()
@@ -471,11 +576,19 @@ private slots:
         s.open(QIODevice::WriteOnly);
         s.write(stray);
         s.close();
+        // links planted at the names the merge writes are replaced, not followed
+        const PlantedLink atPart(app->appDir() + "doklady/dok1.pdf");
+        const PlantedLink atResult(app->appDir() + "doklady/prehledd.pdf");
         clickRow(1);                      // B, 2 pages
         clickRow(4, Qt::ControlModifier); // F, no content: skipped
         clickRow(0, Qt::ControlModifier); // A, 1 page
         w->suiButton2Click();
         QVERIFY2(box.shown.isEmpty(), qPrintable(box.texts().join('|')));
+        QVERIFY(atPart.targetUntouched());
+        QVERIFY(atResult.targetUntouched());
+        QCOMPARE(QDir(app->appDir() + "doklady")
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"cizi.pdf", "prehledd.pdf"}));
         const QString merged = app->appDir() + QStringLiteral("doklady/prehledd.pdf");
         QCOMPARE(shell.opened, QStringList{merged});
         QCOMPARE(run("qpdf", {"--show-npages", merged}), QStringLiteral("3"));
@@ -533,8 +646,15 @@ private slots:
             QCOMPARE(ErrorReporter::withFullStop(e.text()), message.arg(app->appDir()));
         }
         QCOMPARE(fakeProcesses.waited.size(), 1);
-        QCOMPARE(fakeProcesses.waited[0],
-                 (QStringList{"pdftk", "dok1.pdf", "dok2.pdf", "cat", "output", "prehledd.pdf"}));
+        // the output goes to a fresh folder only this process may enter
+        QStringList command = fakeProcesses.waited[0];
+        const QString output = command.takeLast();
+        QCOMPARE(command, (QStringList{"pdftk", "dok1.pdf", "dok2.pdf", "cat", "output"}));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\.prehledd-\\w{6}/prehledd\\.pdf$"))
+                     .match(output)
+                     .hasMatch(),
+                 qPrintable(output));
+        QVERIFY(!QFileInfo::exists(app->appDir() + "doklady/" + QFileInfo(output).path()));
         QVERIFY(!QFile::exists(app->appDir() + "doklady/dok1.pdf"));
         QVERIFY(shell.opened.isEmpty());
     }

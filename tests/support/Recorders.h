@@ -9,9 +9,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace oz::test {
 
@@ -26,13 +28,39 @@ public:
         QString caption;
         QString text;
         Icon icon;
+        bool modal = true;
     };
     void show(const QString& caption, const QString& text, Icon icon) override
     {
-        shown.append({caption, text, icon});
+        shown.append({caption, text, icon, true});
         if (onShow)
             onShow();
     }
+    // A modeless box counts as open until its handle goes or the test
+    // "closes" it with closeModeless().
+    class Open final : public Modeless
+    {
+    public:
+        Open(RecordingMessageBox& owner, int index) : m_owner(owner), m_index(index)
+        {
+            m_owner.openModeless.insert(index);
+        }
+        ~Open() override { m_owner.openModeless.remove(m_index); }
+        bool isOpen() const override { return m_owner.openModeless.contains(m_index); }
+
+    private:
+        RecordingMessageBox& m_owner;
+        int m_index;
+    };
+    std::unique_ptr<Modeless> showModeless(const QString& caption, const QString& text,
+                                           Icon icon) override
+    {
+        shown.append({caption, text, icon, false});
+        return std::make_unique<Open>(*this, int(shown.size()) - 1);
+    }
+    // the reader closes every modeless box still open
+    void closeModeless() { openModeless.clear(); }
+    QSet<int> openModeless;
     QStringList texts() const
     {
         QStringList t;
@@ -61,15 +89,13 @@ public:
             return onRun(program, arguments);
         return {true, 0, {}};
     }
-    bool startDetached(const QString& bareName, const QStringList& searchDirs) override
+    bool startDetached(const QString& programPath) override
     {
-        detached.append(bareName);
-        detachedSearch.append(searchDirs);
+        detached.append(programPath);
         return startResult;
     }
     QList<QStringList> waited;
-    QStringList detached;
-    QList<QStringList> detachedSearch;
+    QStringList detached; // the program paths, as given
     bool startResult = true;
     std::function<Result(const QString&, const QStringList&)> onRun;
 };

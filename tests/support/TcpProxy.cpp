@@ -25,6 +25,19 @@ public:
         return m_server->serverPort();
     }
 
+    void setHolding(bool on)
+    {
+        m_holding = on;
+        if (on)
+            return;
+        for (int i = 0; i + 1 < m_sockets.size(); i += 2) {
+            QTcpSocket* client = m_sockets[i];
+            QTcpSocket* upstream = m_sockets[i + 1];
+            if (client && upstream && upstream->bytesAvailable())
+                client->write(upstream->readAll());
+        }
+    }
+
     void close()
     {
         if (m_server)
@@ -46,8 +59,11 @@ private:
                 if (upstream->state() == QAbstractSocket::ConnectedState)
                     upstream->write(client->readAll());
             });
-            connect(upstream, &QTcpSocket::readyRead, client,
-                    [client, upstream] { client->write(upstream->readAll()); });
+            // Held replies stay in the upstream socket's buffer.
+            connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream] {
+                if (!m_holding)
+                    client->write(upstream->readAll());
+            });
             connect(upstream, &QTcpSocket::connected, client, [client, upstream] {
                 if (client->bytesAvailable())
                     upstream->write(client->readAll());
@@ -62,6 +78,7 @@ private:
     quint16 m_target;
     std::atomic<int>& m_connections;
     QTcpServer* m_server = nullptr;
+    bool m_holding = false;
     QList<QPointer<QTcpSocket>> m_sockets;
 };
 
@@ -89,6 +106,12 @@ bool TcpProxy::start()
     if (got)
         m_port = got;
     return got != 0;
+}
+
+void TcpProxy::setHolding(bool on)
+{
+    QMetaObject::invokeMethod(
+        m_worker, [this, on] { m_worker->setHolding(on); }, Qt::BlockingQueuedConnection);
 }
 
 void TcpProxy::stop()

@@ -22,6 +22,11 @@ public:
     bool start();
     // Stops listening and drops every forwarded connection.
     void stop();
+    // While holding, what the server sends is kept back, as from a server
+    // that stopped answering (a stalled process, packets lost on the way);
+    // what the client sends still reaches the server. Releasing passes on
+    // what was kept.
+    void setHolding(bool on);
     quint16 port() const { return m_port; }
     int connections() const { return m_connections.load(); }
 

@@ -3,6 +3,7 @@
 #include "ScriptedPeer.h"
 #include "ServerProcess.h"
 #include "TempAppDir.h"
+#include "UpdateSigner.h"
 #include "platform/DateText.h"
 #include "update/Novaver.h"
 
@@ -87,9 +88,13 @@ class TestNovaver : public QObject
     ServerProcess ftp;
     ServerProcess http;
     Pop3Server pop;
+    UpdateSigner signer;
+    QByteArray installerSignature;
     std::unique_ptr<TempAppDir> app;
     std::unique_ptr<QTemporaryDir> work;
     QString startDir;
+    UpdateContext updateContext;
+    UpdateReport report;
 
     QString serverFile(const QString& name) const
     {
@@ -113,16 +118,18 @@ class TestNovaver : public QObject
             writeFile(serverFile(QStringLiteral("setupozk.ver")), versionFile(secondLine));
     }
 
-    UpdateContext context() const { return {app->appDir(), app->programFile()}; }
+    const UpdateContext& context() const { return updateContext; }
 
     QChar runFtp(const QString& port, const QString& password,
-                 const QString& comparisonFile = QString())
+                 const QString& comparisonFile = QString(),
+                 const QString& user = QStringLiteral("oz"))
     {
         QChar outcome = u'X';
-        DownloadNewVersion(QStringLiteral("127.0.0.1"), port, QStringLiteral("oz"), password,
+        DownloadNewVersion(QStringLiteral("127.0.0.1"), port, user, password,
                            QStringLiteral("lorkan/vorna05"), QStringLiteral("setupozk.ver"),
                            QStringLiteral("setupozk.exe"), true, comparisonFile, QString(),
-                           QString(), false, QString(), QString(), QString(), outcome, context());
+                           QString(), false, QString(), QString(), QString(), outcome, context(),
+                           &report);
         return outcome;
     }
 
@@ -133,7 +140,7 @@ class TestNovaver : public QObject
                            QStringLiteral("ozheslo"), QStringLiteral("lorkan/vorna05"),
                            QStringLiteral("setupozk.ver"), QStringLiteral("setupozk.exe"), true,
                            QString(), QString(), QString(), true, transport, QString(), QString(),
-                           outcome, context());
+                           outcome, context(), &report);
         return outcome;
     }
 
@@ -145,7 +152,7 @@ class TestNovaver : public QObject
             QStringLiteral("ftppass"), QStringLiteral("lorkan/vorna05"),
             QStringLiteral("setupozk.ver"), QStringLiteral("setupozk.exe"), true, QString(),
             QStringLiteral("127.0.0.1"), QString::number(port), true, QStringLiteral("pop3"),
-            QStringLiteral("oz"), password, outcome, context());
+            QStringLiteral("oz"), password, outcome, context(), &report);
         return outcome;
     }
 
@@ -163,6 +170,9 @@ private slots:
             http.start(python(), {script(QStringLiteral("http-server.py")), serverRoot.path()}),
             qPrintable(http.error()));
         QVERIFY2(pop.start(), qPrintable(pop.error()));
+        QVERIFY2(signer.start(), qPrintable(signer.error()));
+        installerSignature = signer.sign(installerBytes);
+        QVERIFY2(installerSignature.size() == 64, qPrintable(signer.error()));
     }
 
     void init()
@@ -171,6 +181,10 @@ private slots:
         work = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir::setCurrent(work->path()));
         pop.clear();
+        updateContext = {app->appDir(), app->programFile()};
+        report = UpdateReport();
+        writeFile(serverFile(QStringLiteral("setupozk.exe")), installerBytes);
+        QFile::remove(serverFile(QStringLiteral("setupozk.sig")));
     }
 
     void cleanup() { QDir::setCurrent(startDir); }
@@ -245,10 +259,14 @@ private slots:
         QCOMPARE(lines(transferLog()), (QStringList{"127.0.0.1", portText, "oz", "lorkan/vorna05",
                                                     "setupozk.ver", "setupozk.exe", "true"} +
                                         statusLines));
-        if (outcome == QLatin1String("A"))
+        if (outcome == QLatin1String("A")) {
             QVERIFY(readFile(inWork(QStringLiteral("setupozk.exe"))) == installerBytes);
-        else
+            QCOMPARE(report.installerPath, inWork(QStringLiteral("setupozk.exe")));
+        } else {
             QVERIFY(!QFile::exists(inWork(QStringLiteral("setupozk.exe"))));
+            QCOMPARE(report.installerPath, QString());
+        }
+        QVERIFY(!QFile::exists(inWork(QStringLiteral("setupozk.sig")))); // unsigned: not asked
         if (versionLog.isEmpty())
             QVERIFY(!QFile::exists(this->versionLog()));
         else
@@ -365,6 +383,47 @@ private slots:
         QVERIFY(pop.mailbox().isEmpty());
     }
 
+    // A mail as Python's email package writes it: a Czech name and one past
+    // 60 characters go out in RFC 2231 form, the subject as an encoded word.
+    void pop3SavesNamesAsMailClientsWriteThem()
+    {
+        const QString czech = QString::fromUtf8("Nová verze účtů.ver");
+        const QString longName = QStringLiteral("setupozk-") + QString(87, u'x') + ".eee";
+        QCOMPARE(longName.size(), 100);
+        QProcess writer;
+        writer.start(python(), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys
+from email import policy
+from email.message import EmailMessage
+m = EmailMessage()
+m['From'] = 'vorna@example.cz'
+m['Subject'] = 'Setupv08 nová verze'
+m.set_content('Nová verze programu.')
+m.add_attachment(b'version', maintype='application', subtype='octet-stream', filename=sys.argv[1])
+m.add_attachment(b'\x00installer\xff', maintype='application', subtype='octet-stream',
+                 filename=sys.argv[2])
+sys.stdout.buffer.write(m.as_bytes(policy=policy.SMTP))
+)"),
+                                czech, longName});
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.readAllStandardError(), QByteArray());
+        const QByteArray message = writer.readAllStandardOutput();
+        QVERIFY(message.contains("filename*=utf-8''Nov%C3%A1"));
+        QVERIFY(message.contains("filename*0*="));
+        pop.deliver(message);
+
+        QVERIFY(Pop3FetchAttachments(QStringLiteral("setupozk.ver"), QStringLiteral("127.0.0.1"),
+                                     QString::number(pop.port()), Pop3Server::user(),
+                                     Pop3Server::password(), app->appDir()));
+        QStringList saved =
+            QDir(app->appDir()).entryList({QStringLiteral("*.ver"), QStringLiteral("*.exe")});
+        saved.sort();
+        QCOMPARE(saved, (QStringList{czech, longName.chopped(4) + ".exe"}));
+        QCOMPARE(readFile(app->appDir() + czech), QByteArray("version"));
+        QCOMPARE(readFile(app->appDir() + longName.chopped(4) + ".exe"),
+                 QByteArray("\x00installer\xff", 11));
+    }
+
     void pop3Failures_data()
     {
         QTest::addColumn<QString>("password");
@@ -463,6 +522,261 @@ private slots:
         QCOMPARE(runPop3(peer.port(), QStringLiteral("tajne")), u'N');
         QCOMPARE(lines(transferLog()).last(),
                  QStringLiteral("setupozk.ver - chyba cteni, pripojeni"));
+        QCOMPARE(peer.finish(), QString());
+    }
+
+    // Signed updates.
+
+    void signedUpdate_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QString>("change"); // what differs from a good signed update
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QStringList>("results"); // the Transfer log after its opening lines
+        QTest::addColumn<QString>("refusal");
+        const QString ok = QStringLiteral("setupozk.sig - podpis ok");
+        const QString wrong =
+            QStringLiteral("setupozk.sig - podpis nesouhlasi, setupozk.exe smazan");
+        const QString missing = QStringLiteral("setupozk.sig - podpis chybi, setupozk.exe smazan");
+        const QString refusedWrong =
+            QStringLiteral("NOVÁ VERZE programu odmítnuta: podpis setupozk.sig nesouhlasí");
+        const QString refusedMissing =
+            QStringLiteral("NOVÁ VERZE programu odmítnuta: chybí podpis setupozk.sig");
+        const QStringList ftpOk{"", "", "", "", "", "", ""};
+        const QString noFile = QStringLiteral("550 No such file or directory.");
+        QTest::newRow("ftp, signed") << "ftp"
+                                     << ""
+                                     << "A" << ftpOk + QStringList{ok} << "";
+        QTest::newRow("ftp, installer changed")
+            << "ftp"
+            << "installer"
+            << "E" << ftpOk + QStringList{wrong} << refusedWrong;
+        QTest::newRow("ftp, signature changed")
+            << "ftp"
+            << "signature"
+            << "E" << ftpOk + QStringList{wrong} << refusedWrong;
+        QTest::newRow("ftp, signature missing")
+            << "ftp"
+            << "missing"
+            << "E" << QStringList{"", "", "", "", "", noFile, noFile, missing} << refusedMissing;
+        QTest::newRow("ftp, key not a key")
+            << "ftp"
+            << "key"
+            << "E" << ftpOk + QStringList{"UpdateKey - neplatny klic, setupozk.exe smazan"}
+            << "NOVÁ VERZE programu odmítnuta: neplatný klíč UpdateKey";
+        QTest::newRow("ftp, no key: signature not asked for")
+            << "ftp"
+            << "nokey"
+            << "A" << QStringList{"", "", "", "", "", ""} << "";
+        QTest::newRow("http, signed")
+            << "http"
+            << ""
+            << "A" << QStringList{"setupozk.ver - ok", "setupozk.exe - ok", "setupozk.sig - ok", ok}
+            << "";
+        QTest::newRow("http, installer changed")
+            << "http"
+            << "installer"
+            << "E"
+            << QStringList{"setupozk.ver - ok", "setupozk.exe - ok", "setupozk.sig - ok", wrong}
+            << refusedWrong;
+        QTest::newRow("http, signature missing")
+            << "http"
+            << "missing"
+            << "E"
+            << QStringList{"setupozk.ver - ok", "setupozk.exe - ok",
+                           "setupozk.sig - chyba cteni, pripojeni", missing}
+            << refusedMissing;
+        QTest::newRow("pop3, signed") << "pop3"
+                                      << ""
+                                      << "A" << QStringList{"setupozk.ver - ok", ok} << "";
+        QTest::newRow("pop3, signed with a third file: four attachments")
+            << "pop3"
+            << "readme"
+            << "A" << QStringList{"setupozk.ver - ok", ok} << "";
+        QTest::newRow("pop3, signature changed")
+            << "pop3"
+            << "signature"
+            << "E" << QStringList{"setupozk.ver - ok", wrong} << refusedWrong;
+        QTest::newRow("pop3, signature missing")
+            << "pop3"
+            << "missing"
+            << "E" << QStringList{"setupozk.ver - ok", missing} << refusedMissing;
+    }
+
+    void signedUpdate()
+    {
+        QFETCH(QString, transport);
+        QFETCH(QString, change);
+        QFETCH(QString, outcome);
+        QFETCH(QStringList, results);
+        QFETCH(QString, refusal);
+        QByteArray installer = installerBytes;
+        QByteArray signature = installerSignature;
+        if (change == QLatin1String("installer"))
+            installer[1000] = char(installer[1000] ^ 0x20);
+        if (change == QLatin1String("signature"))
+            signature[3] = char(signature[3] ^ 0x01);
+        updateContext.updateKey = change == QLatin1String("key")     ? QStringLiteral("AAAA")
+                                  : change == QLatin1String("nokey") ? QString()
+                                                                     : signer.publicKey();
+        const QByteArray ver = versionFile("x\ty\t2024-03-05 10:00:00");
+        serve("x\ty\t2024-03-05 10:00:00");
+        writeFile(serverFile(QStringLiteral("setupozk.exe")), installer);
+        if (change != QLatin1String("missing"))
+            writeFile(serverFile(QStringLiteral("setupozk.sig")), signature);
+        setProgramTime(QDateTime(QDate(2024, 3, 1), QTime(8, 0, 0)));
+
+        QChar got;
+        QString dir = work->path() + u'/';
+        if (transport == QLatin1String("ftp")) {
+            got = runFtp(QString::number(ftp.port()), QStringLiteral("ozheslo"));
+        } else if (transport == QLatin1String("http")) {
+            got = runHttp(QStringLiteral("127.0.0.1:%1").arg(http.port()));
+        } else {
+            QList<QPair<QByteArray, QByteArray>> files{{"setupozk.ver", ver},
+                                                       {"setupozk.eee", installer}};
+            if (change != QLatin1String("missing"))
+                files.append(qMakePair(QByteArray("setupozk.sig"), signature));
+            if (change == QLatin1String("readme"))
+                files.append(qMakePair(QByteArray("readme.txt"), QByteArray("Nova verze")));
+            pop.deliver(mail("Setupv08 build", files));
+            dir = app->appDir();
+            // The comparison reads the Version file from the working directory.
+            QVERIFY(QDir::setCurrent(dir));
+            got = runPop3(pop.port(), Pop3Server::password());
+            QVERIFY(pop.mailbox().isEmpty());
+        }
+        QCOMPARE(got, outcome.at(0));
+        const int opening = transport == QLatin1String("ftp")    ? 7
+                            : transport == QLatin1String("http") ? 5
+                                                                 : 6;
+        QCOMPARE(lines(transferLog()).mid(opening), results);
+        QCOMPARE(report.refusal, refusal);
+        if (outcome == QLatin1String("A")) {
+            QCOMPARE(report.installerPath, dir + QStringLiteral("setupozk.exe"));
+            QVERIFY(readFile(dir + QStringLiteral("setupozk.exe")) == installer);
+        } else {
+            QCOMPARE(report.installerPath, QString());
+            QVERIFY(!QFile::exists(dir + QStringLiteral("setupozk.exe")));
+            QVERIFY(!QFile::exists(dir + QStringLiteral("setupozk.sig")));
+        }
+    }
+
+    // Files are replaced, never written through a link planted at their
+    // names.
+
+    void plantedLinksAreReplaced_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::newRow("ftp") << "ftp";
+        QTest::newRow("http") << "http";
+        QTest::newRow("pop3") << "pop3";
+    }
+
+    void plantedLinksAreReplaced()
+    {
+        QFETCH(QString, transport);
+        const QByteArray ver = versionFile("x\ty\t2024-03-05 10:00:00");
+        serve("x\ty\t2024-03-05 10:00:00");
+        setProgramTime(QDateTime(QDate(2024, 3, 1), QTime(8, 0, 0)));
+        const QString dir =
+            transport == QLatin1String("pop3") ? app->appDir() : work->path() + u'/';
+        QVERIFY(QDir().mkpath(app->root() + QStringLiteral("ftplog")));
+        QTemporaryDir elsewhere;
+        const QStringList names{dir + "setupozk.ver", dir + "setupozk.exe", versionLog(),
+                                transferLog()};
+        QStringList victims;
+        for (const QString& name : names) {
+            victims << elsewhere.filePath(QFileInfo(name).fileName() + ".victim");
+            writeFile(victims.last(), "untouched");
+            QVERIFY(QFile::link(victims.last(), name));
+        }
+        QChar got;
+        if (transport == QLatin1String("ftp")) {
+            got = runFtp(QString::number(ftp.port()), QStringLiteral("ozheslo"));
+        } else if (transport == QLatin1String("http")) {
+            got = runHttp(QStringLiteral("127.0.0.1:%1").arg(http.port()));
+        } else {
+            pop.deliver(
+                mail("Setupv08 build", {{"setupozk.ver", ver}, {"setupozk.eee", installerBytes}}));
+            QVERIFY(QDir::setCurrent(app->appDir()));
+            got = runPop3(pop.port(), Pop3Server::password());
+        }
+        QCOMPARE(got, u'A');
+        for (const QString& victim : victims)
+            QCOMPARE(readFile(victim), QByteArray("untouched"));
+        for (const QString& name : names)
+            QVERIFY2(!QFileInfo(name).isSymLink(), qPrintable(name));
+        QCOMPARE(readFile(dir + "setupozk.ver"), ver);
+        QVERIFY(readFile(dir + "setupozk.exe") == installerBytes);
+        QCOMPARE(lines(versionLog()).value(1),
+                 QStringLiteral("Verze internet: 2024-03-05 10:00:00"));
+    }
+
+    // Sizes.
+
+    void downloadLimit_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QStringList>("results");
+        const QString tooLarge = QStringLiteral("550 Download larger than the limit of %1 bytes")
+                                     .arg(installerBytes.size() - 1);
+        QTest::newRow("ftp") << "ftp"
+                             << "E" << QStringList{"", "", "", "", tooLarge, tooLarge};
+        QTest::newRow("http") << "http"
+                              << "N"
+                              << QStringList{"setupozk.ver - ok",
+                                             "setupozk.exe - chyba cteni, pripojeni"};
+    }
+
+    void downloadLimit()
+    {
+        QFETCH(QString, transport);
+        QFETCH(QString, outcome);
+        QFETCH(QStringList, results);
+        serve("x\ty\t2024-03-05 10:00:00");
+        setProgramTime(QDateTime(QDate(2024, 3, 1), QTime(8, 0, 0)));
+        updateContext.downloadLimit = installerBytes.size() - 1;
+        const QChar got = transport == QLatin1String("ftp")
+                              ? runFtp(QString::number(ftp.port()), QStringLiteral("ozheslo"))
+                              : runHttp(QStringLiteral("127.0.0.1:%1").arg(http.port()));
+        QCOMPARE(got, outcome.at(0));
+        QCOMPARE(lines(transferLog()).mid(transport == QLatin1String("ftp") ? 7 : 5), results);
+        QVERIFY(QFileInfo(inWork(QStringLiteral("setupozk.exe"))).size() < installerBytes.size());
+    }
+
+    void foreignPassiveAddressIsNoted()
+    {
+        ScriptedPeer peer;
+        QVERIFY(peer.start(
+            QStringLiteral("accept\n"
+                           "send 220 ready\n"
+                           "expect USER oz\n"
+                           "send 331 Password required\n"
+                           "expect PASS tajne\n"
+                           "send 230 Logged in\n"
+                           "expect CWD lorkan/vorna05\n"
+                           "send 250 OK\n"
+                           "expect TYPE I\n"
+                           "send 200 Type set to I\n"
+                           "expect PASV\n"
+                           "data-listen\n"
+                           "send 227 Entering Passive Mode (127,0,0,2,${PASVPORT})\n"
+                           "data-accept\n"
+                           "expect RETR setupozk.ver\n"
+                           "send 150 Opening BINARY mode data connection\n"
+                           "data-send Oznamky 1.0\\r\\nx\\ty\\t2024-03-01 08:00:00\\r\\n\n"
+                           "data-close\n"
+                           "send 226 Transfer complete\n"
+                           "expectclose\n")));
+        setProgramTime(QDateTime(QDate(2024, 3, 1), QTime(8, 0, 0)));
+        QCOMPARE(runFtp(QString::number(peer.port()), QStringLiteral("tajne")), u'N');
+        QCOMPARE(lines(transferLog()).mid(7),
+                 (QStringList{"", "", "", "",
+                              "Passive address 127.0.0.2 replaced by the server's address "
+                              "127.0.0.1",
+                              ""}));
         QCOMPARE(peer.finish(), QString());
     }
 };

@@ -1,5 +1,6 @@
 // The poll cycle against the real server: what it selects, announces and
 // stamps, and how it carries on after errors and outages.
+#include "PlantedLink.h"
 #include "Recorders.h"
 #include "TcpProxy.h"
 #include "TempAppDir.h"
@@ -7,11 +8,13 @@
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
+#include "app/TrayMenu.h"
 #include "watch/AlertWindow.h"
 #include "watch/NotificationSound.h"
 #include "watch/PollCycle.h"
 #include "watch/WatchFilter.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace oz;
@@ -148,9 +151,12 @@ private slots:
         const int id = db->addNotice(n);
         db->addNotice(notice(QStringLiteral("999"), QStringLiteral("13"))); // not ours
         setFields("0", "0", "12");
+        const PlantedLink link(QStringLiteral("dotaz.txt")); // replaced, never followed
         const int before = proxy->connections();
         w->poll().Timer1Timer();
         QCOMPARE(proxy->connections(), before + 1);
+        QVERIFY(link.replaced());
+        QVERIFY(link.targetUntouched());
         QVERIFY(box.shown.isEmpty());
         QVERIFY(w->alert().isShowing());
         QCOMPARE(w->alert().headerText(), QStringLiteral("Příkaz: 1071990001"));
@@ -167,7 +173,7 @@ private slots:
         QCOMPARE(TempAppDir::readBytes(QStringLiteral("dotaz.txt")),
                  QStringLiteral("update oznamky set avizovano = \"2024-03-05 10:00:00\" where "
                                 "avizovano is null\r\nand\r\n((propc in (\"12\")))\r\n"
-                                "and id in (%1)\r\n")
+                                "and id = %1\r\n")
                      .arg(id)
                      .toLatin1());
         QVERIFY(!w->Zmysqldatabase2().Connected());
@@ -219,27 +225,147 @@ private slots:
         clock.advance(-60);
     }
 
-    void statementErrorKeepsPolling()
+    void statementErrorToldOnceKeepsPolling()
     {
         setFields("", "0", "0"); // "(prodealer in ())" is refused by the server
-        bool timerDuringBox = true;
-        box.onShow = [&] { timerDuringBox = w->Timer1().isActive(); };
         w->poll().Timer1Timer();
-        box.onShow = nullptr;
         QCOMPARE(box.shown.size(), 1);
         QCOMPARE(box.shown[0].caption, QStringLiteral("oznamky"));
+        QVERIFY(!box.shown[0].modal); // it holds nothing up
         QVERIFY2(box.shown[0].text.startsWith(QStringLiteral("SQL Error: ")),
                  qPrintable(box.shown[0].text));
-        QVERIFY(!timerDuringBox);
         QVERIFY(w->Timer1().isActive());
         QVERIFY(!w->Zmysqldatabase2().Connected());
+        QVERIFY(w->poll().showingError());
+        // the same fault next period: no second box
+        w->poll().Timer1Timer();
+        QCOMPARE(box.shown.size(), 1);
+        QVERIFY(w->Timer1().isActive());
+        QVERIFY(!w->tray().serverAway()); // the server answers; the statement is wrong
 
-        // fixed by the user: the next cycle works
+        // fixed by the user: the next cycle works and takes the box away
         db->addNotice(notice(QStringLiteral("B1")));
         setFields("0", "0", "12");
         w->poll().Timer1Timer();
         QVERIFY(w->alert().isShowing());
+        QVERIFY(!w->poll().showingError());
+        QVERIFY(box.openModeless.isEmpty());
         w->alert().closeAlert();
+    }
+
+    // The connection is cut between the select and the claims: the error is
+    // told once, the tray says the server is away, and the first good cycle
+    // puts everything back by itself and announces the notice once.
+    void connectionLostMidCycle()
+    {
+        const int id = db->addNotice(notice(QStringLiteral("CUT")));
+        setFields("0", "0", "12");
+        bool cut = false;
+        w->poll().onSelected = [&] {
+            if (!cut) {
+                cut = true;
+                proxy->stop();
+            }
+        };
+        w->poll().Timer1Timer();
+        w->poll().onSelected = nullptr;
+        QVERIFY(cut);
+        QVERIFY(!w->alert().isShowing());
+        QCOMPARE(box.shown.size(), 1);
+        QVERIFY2(box.shown[0].text.contains(QStringLiteral("SQL Error")),
+                 qPrintable(box.shown[0].text));
+        QVERIFY(w->tray().serverAway());
+        QCOMPARE(w->tray().toolTip(),
+                 QStringLiteral("Vorna05 - na vědomí - spojení s SQL přerušeno"));
+        QVERIFY(w->Timer1().isActive());
+        QCOMPARE(stamp(id), QStringLiteral("NULL"));
+
+        // still away: silent
+        w->poll().Timer1Timer();
+        QCOMPARE(box.shown.size(), 1);
+
+        QVERIFY(proxy->start());
+        w->poll().Timer1Timer();
+        QVERIFY(!w->tray().serverAway());
+        QVERIFY(box.openModeless.isEmpty()); // nobody had to close it
+        QCOMPARE(w->alert().headerText(), QStringLiteral("Příkaz: CUT"));
+        QCOMPARE(w->tray().toolTip(), QStringLiteral("Vorna05 - na vědomí - dokladů: 1"));
+        QCOMPARE(box.shown.size(), 1);
+        w->alert().closeAlert();
+    }
+
+    // A claim that reached the server but whose answer never came back is
+    // found by the next cycle: the notice is ours and is announced then.
+    void lostAnswerToAClaim()
+    {
+        const int id = db->addNotice(notice(QStringLiteral("LOST")));
+        setFields("0", "0", "12");
+        w->Zmysqldatabase2().setProperties(w->Zmysqldatabase2().Properties()
+                                           << QStringLiteral("replytimeout=1"));
+        w->poll().onSelected = [&] { proxy->setHolding(true); };
+        w->poll().Timer1Timer();
+        w->poll().onSelected = nullptr;
+        proxy->setHolding(false);
+        QVERIFY(!w->alert().isShowing());
+        QCOMPARE(stamp(id), QStringLiteral("2024-03-05 10:00:00"));
+        QVERIFY(w->tray().serverAway());
+
+        clock.advance(60);
+        w->poll().Timer1Timer();
+        clock.advance(-60);
+        QVERIFY(w->alert().isShowing());
+        QCOMPARE(w->alert().headerText(), QStringLiteral("Příkaz: LOST"));
+        QCOMPARE(stamp(id), QStringLiteral("2024-03-05 10:00:00"));
+        w->alert().closeAlert();
+    }
+
+    // A server that accepts but does not answer: the program goes on
+    // handling its events while the step waits, and the step ends at its
+    // time limit.
+    void eventsRunWhileTheServerIsSilent_data()
+    {
+        QTest::addColumn<bool>("whileConnecting");
+        QTest::newRow("connect") << true;
+        QTest::newRow("query") << false;
+    }
+    void eventsRunWhileTheServerIsSilent()
+    {
+        QFETCH(bool, whileConnecting);
+        db->addNotice(notice(QStringLiteral("SILENT")));
+        setFields("0", "0", "12");
+        w->Zmysqldatabase2().setProperties(w->Zmysqldatabase2().Properties()
+                                           << QStringLiteral("timeout=1")
+                                           << QStringLiteral("replytimeout=1"));
+        if (whileConnecting)
+            proxy->setHolding(true);
+        else
+            w->poll().onSelected = [&] { proxy->setHolding(true); };
+        // the select itself is answered; the hold starts with the claims
+        QElapsedTimer clockwork;
+        qint64 last = 0, longestGap = 0;
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            const qint64 now = clockwork.elapsed();
+            longestGap = std::max(longestGap, now - last);
+            last = now;
+            ++ticks;
+        });
+        clockwork.start();
+        ticker.start(10);
+        w->poll().Timer1Timer();
+        const qint64 took = clockwork.elapsed();
+        ticker.stop();
+        w->poll().onSelected = nullptr;
+        proxy->setHolding(false);
+        QVERIFY2(took >= 900 && took < 5000, qPrintable(QString::number(took)));
+        QVERIFY2(ticks > 30, qPrintable(QString::number(ticks)));
+        QVERIFY2(longestGap < 200, qPrintable(QString::number(longestGap)));
+        QVERIFY(w->tray().serverAway());
+        QVERIFY(!w->Zmysqldatabase2().Connected());
+        QVERIFY(w->Timer1().isActive());
+        QCOMPARE(box.shown.size(), whileConnecting ? 0 : 1); // a failed connect stays silent
     }
 
     void serverAwayAndBack()
@@ -254,6 +380,64 @@ private slots:
         w->poll().Timer1Timer();
         QVERIFY(box.shown.isEmpty());
         QCOMPARE(w->alert().headerText(), QStringLiteral("Příkaz: BACK"));
+        w->alert().closeAlert();
+    }
+
+    // Two workstations with the same filter: the second runs its whole cycle
+    // between the first one's select and its claims. Each notice is
+    // announced once; the first stays silent.
+    void racingWatchers()
+    {
+        const int a = db->addNotice(notice(QStringLiteral("R1")));
+        db->addNotice(notice(QStringLiteral("R2")));
+        db->addNotice(notice(QStringLiteral("R3")));
+        setFields("0", "0", "12");
+        TempAppDir otherApp;
+        TempAppDir::writeCp1250(otherApp.settingsFile(), db->logOnSection({}, proxy->port()));
+        RecordingSound otherSpeaker;
+        MainWindow other(AppPaths::forProgram(otherApp.programFile()),
+                         Services{&box, &shell, &processes, &otherSpeaker, &clock});
+        other.Zmysqldatabase2().setSQLHourGlass(false);
+        other.FormCreate({});
+        other.Timer1().stop();
+        other.Zmysqldatabase2().Disconnect();
+        other.settings().setPcText(QStringLiteral("12"));
+
+        w->poll().onSelected = [&] { other.poll().Timer1Timer(); };
+        w->poll().Timer1Timer();
+        w->poll().onSelected = nullptr;
+
+        QVERIFY(other.alert().isShowing());
+        QCOMPARE(other.alert().headerText(), QStringLiteral("Příkaz: R1 (+2!)"));
+        QCOMPARE(otherSpeaker.played.size(), 1);
+        QVERIFY(!w->alert().isShowing());
+        QVERIFY(speaker.played.isEmpty());
+        QVERIFY(!w->poll().last().exists());
+        QCOMPARE(w->tray().toolTip(), QStringLiteral("Vorna05 - na vědomí"));
+        QVERIFY(w->Timer1().isActive());
+        QVERIFY(box.shown.isEmpty());
+        QCOMPARE(stamp(a), QStringLiteral("2024-03-05 10:00:00"));
+        other.alert().closeAlert();
+    }
+
+    // Another workstation claims one notice between this one's select and
+    // its claims: it is left out of the alert, its count and the hint.
+    void claimTakenInBetween()
+    {
+        const int taken = db->addNotice(notice(QStringLiteral("TAKEN")));
+        db->addNotice(notice(QStringLiteral("LEFT")));
+        setFields("0", "0", "12");
+        w->poll().onSelected = [&] {
+            db->exec(QStringLiteral("update oznamky set avizovano = '2024-03-05 09:59:59' "
+                                    "where id = %1")
+                         .arg(taken));
+        };
+        w->poll().Timer1Timer();
+        w->poll().onSelected = nullptr;
+        QCOMPARE(w->alert().headerText(), QStringLiteral("Příkaz: LEFT"));
+        QCOMPARE(w->tray().toolTip(), QStringLiteral("Vorna05 - na vědomí - dokladů: 1"));
+        QCOMPARE(w->poll().last().doklad, QStringLiteral("LEFT"));
+        QCOMPARE(stamp(taken), QStringLiteral("2024-03-05 09:59:59"));
         w->alert().closeAlert();
     }
 
@@ -285,6 +469,30 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from oznamky where avizovano is null")),
                  QStringLiteral("1"));
         w->alert().closeAlert();
+    }
+
+    // "Konec sledování" while a poll waits on a server that does not answer:
+    // the wait is given up at once and the program ends, without a box.
+    void endWhileWaiting()
+    {
+        setFields("0", "0", "12");
+        proxy->setHolding(true);
+        bool cycleOver = false;
+        QTimer::singleShot(0, this, [&] {
+            w->poll().Timer1Timer();
+            cycleOver = true;
+        });
+        QTimer::singleShot(300, this, [&] { w->trayMenu().Konecsledovn1->trigger(); });
+        QElapsedTimer took;
+        took.start();
+        QCoreApplication::exec();
+        proxy->setHolding(false);
+        QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(cycleOver);
+        QVERIFY(w->endRequested());
+        QVERIFY(box.shown.isEmpty());
+        QVERIFY(!w->Zmysqldatabase2().Connected());
+        QVERIFY(!w->Timer1().isActive());
     }
 };
 

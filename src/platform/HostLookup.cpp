@@ -1,4 +1,4 @@
-#include "update/HostLookup.h"
+#include "platform/HostLookup.h"
 
 #include <QHostInfo>
 

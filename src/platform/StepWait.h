@@ -6,9 +6,9 @@
 
 namespace oz {
 
-// The synchronous side of a network step: the caller waits in a nested
-// event loop, so the application's events keep being handled, until the
-// step is over or its deadline passes. Socket handlers call wake() after
+// The synchronous side of a network or database step: the caller waits in a
+// nested event loop, so the application's events keep being handled, until
+// the step is over or its deadline passes. Socket handlers call wake() after
 // every change; the waiter then asks its condition again.
 class StepWait
 {

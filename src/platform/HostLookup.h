@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/StepWait.h"
+#include "platform/StepWait.h"
 
 #include <QHostAddress>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "update/StepWait.h"
+#include "platform/StepWait.h"
 
 namespace oz {
 
