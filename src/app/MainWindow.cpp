@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/CommandLine.h"
+#include "app/SessionPlatform.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
 #include "app/TrayMenu.h"
@@ -24,6 +25,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QThread>
 
 namespace oz {
@@ -162,6 +165,11 @@ AlertWindow& MainWindow::alert()
     if (m_alert)
         return *m_alert;
     m_alert = std::make_unique<AlertWindow>();
+    // The window manager of a Wayland compositor's XWayland may put a
+    // managed window where it likes (Weston's puts utility windows at its
+    // own spot); left unmanaged, the alert sits in the corner it asks for.
+    if (runsOnXWayland(QGuiApplication::platformName(), QProcessEnvironment::systemEnvironment()))
+        m_alert->setWindowFlag(Qt::X11BypassWindowManagerHint);
     Taskbar::keepOff(m_alert.get());
     m_alert->setDropDownMenu(m_trayMenu.get());
     // No poll while an alert is on the screen.

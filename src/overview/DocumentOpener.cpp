@@ -56,7 +56,8 @@ void DocumentOpener::openDocumentSelect(DbQuery& q, Kind kind, const QString& nu
 
 QString DocumentOpener::mergeProgram() const
 {
-    const QString local = QDir::cleanPath(m_env.appDir + QStringLiteral("pdfm/pdftk"));
+    const QString local = QDir::cleanPath(m_env.appDir + QStringLiteral("pdfm/") +
+                                          programFileName(QStringLiteral("pdftk")));
     return QFileInfo(local).isExecutable() ? local : QStringLiteral("pdftk");
 }
 

@@ -1,11 +1,11 @@
 #include "update/FtpClient.h"
 
 #include "db/TextCodec.h"
+#include "platform/ReplacingFile.h"
+#include "platform/ServicePort.h"
 #include "platform/StepWait.h"
 #include "update/DownloadLimit.h"
 #include "update/FtpReply.h"
-#include "platform/ReplacingFile.h"
-#include "update/ServicePort.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -2,9 +2,9 @@
 
 #include "db/TextCodec.h"
 #include "platform/HostLookup.h"
+#include "platform/ServicePort.h"
 #include "platform/StepWait.h"
 #include "update/DownloadLimit.h"
-#include "update/ServicePort.h"
 #include "update/Url.h"
 
 #include <QIODevice>

@@ -1,6 +1,7 @@
 // The tray icon and its menu on a real X display with a tray host: what the
 // icon shows and says after a poll, the menu's order, enabling and look, and
 // the commands "Poslední na vědomí" and "Konec sledování".
+#include "HostTools.h"
 #include "Recorders.h"
 #include "TempAppDir.h"
 #include "TestDb.h"
@@ -43,7 +44,7 @@ bool showsPicture(const QRect& place)
 
 bool xdotool(const QStringList& arguments)
 {
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    return QProcess::execute(hostTool(QStringLiteral("xdotool")), arguments) == 0;
 }
 
 bool clickAt(const QPoint& p, int button, int repeat = 1)

@@ -1,6 +1,7 @@
 // The overview against the real server: the six selections and their
 // stamps, the grid's colours, sorting and selection, marking, the note
 // popup, and opening or merging documents (with the real pdftk).
+#include "HostTools.h"
 #include "PlantedLink.h"
 #include "Recorders.h"
 #include "TempAppDir.h"
@@ -85,8 +86,11 @@ bool drawnAsPlainText(QLabel& label)
 
 QString run(const QString& program, const QStringList& args)
 {
+    QStringList hostArgs;
+    for (const QString& a : args)
+        hostArgs << oz::test::hostPath(a);
     QProcess p;
-    p.start(program, args);
+    p.start(oz::test::hostTool(program), hostArgs);
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
