@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         OverviewWindow::Env{main, errors, clock, popup,
                             [](OverviewWindow&) { return std::unique_ptr<DocumentOpener>(); },
                             [](const QVector<NoticeRow>&) {}});
-    window.Zmysqldatabase2.setProperties({QStringLiteral("Codepage=cp1250")});
+    window.ownConnection().setProperties({QStringLiteral("Codepage=cp1250")});
 
     RawConnection raw(kDatabase, false);
     std::vector<double> openMs, fetchMs, sortMs;
@@ -61,19 +61,19 @@ int main(int argc, char** argv)
         openMs.push_back(millis([&] {
             prepareOverview(Selection::All, window, settings, main, clock);
             window.show();
-            window.RxDBGrid1->viewport()->repaint();
+            window.grid().viewport()->repaint();
         }));
         gridBytes = heapInUse() - before;
-        rows = window.ZMysqlQuery1.RecordCount();
+        rows = window.list().RecordCount();
         sortMs.push_back(millis([&] {
             window.RxDBGrid1TitleClick(4);
-            window.RxDBGrid1->viewport()->repaint();
+            window.grid().viewport()->repaint();
         }));
         window.suiButton1Click();
-        window.ZMysqlQuery1.Close();
+        window.list().Close();
         QCoreApplication::processEvents();
 
-        const QString select = window.ZMysqlQuery1.SQL().text();
+        const QString select = window.list().SQL().text();
         const size_t rawBefore = heapInUse();
         MYSQL_RES* r = nullptr;
         fetchMs.push_back(millis([&] { r = raw.run(select); }));

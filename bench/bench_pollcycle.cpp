@@ -14,7 +14,6 @@
 #include "watch/WatchSettings.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <cstdio>
 #include <mysql.h>
 
@@ -61,8 +60,6 @@ int main(int argc, char** argv)
     configure(connection, kDatabase, true);
     DbQuery query;
     query.setConnection(&connection);
-    QTimer timer;
-    timer.setInterval(60000);
     NoSound sound;
     SystemClock clock;
     CountingBox box;
@@ -75,7 +72,7 @@ int main(int argc, char** argv)
     view.showAlert = [&](const QString&, const QString&) { ++announced; };
     view.setBlinking = [](bool) {};
     view.setHint = [](const QString&) {};
-    PollCycle poll(settings, connection, query, timer, sound, clock, errors, view);
+    PollCycle poll(settings, connection, query, sound, clock, errors, view);
 
     // warm both paths up, then alternate them so that load from elsewhere
     // falls on both alike
@@ -89,7 +86,7 @@ int main(int argc, char** argv)
         ours.push_back(millis([&] { poll.Timer1Timer(); }));
         raw.push_back(millis([&] { ok = rawCycle(port) && ok; }));
     }
-    if (!ok || box.shown > 0 || announced > 0 || !timer.isActive() || connection.Connected())
+    if (!ok || box.shown > 0 || announced > 0 || !poll.scheduled() || connection.Connected())
         qFatal("a cycle did not run as it should");
 
     const double oursMs = median(ours), rawMs = median(raw);

@@ -62,7 +62,6 @@ int main(int argc, char** argv)
     configure(connection, kDatabase, true);
     DbQuery query;
     query.setConnection(&connection);
-    QTimer timer;
     NoSound sound;
     SystemClock systemClock;
     CountingBox box;
@@ -75,8 +74,7 @@ int main(int argc, char** argv)
     view.setBlinking = [](bool) {};
     view.setHint = [&](const QString&) { ++reached; };
     view.setServerAway = [](bool) {};
-    PollCycle poll(settings, connection, query, timer, sound, systemClock, errors, view);
-    QObject::connect(&timer, &QTimer::timeout, [&] { poll.Timer1Timer(); });
+    PollCycle poll(settings, connection, query, sound, systemClock, errors, view);
     poll.setPeriodSeconds(1);
     poll.resume();
 

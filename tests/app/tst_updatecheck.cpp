@@ -9,6 +9,7 @@
 #include "app/UpdateCheck.h"
 #include "platform/Cp1250.h"
 #include "platform/DateText.h"
+#include "watch/PollCycle.h"
 
 #include <QtTest>
 
@@ -69,7 +70,7 @@ class TestUpdateCheck : public QObject
     {
         auto w = std::make_unique<MainWindow>(AppPaths::forProgram(app->programFile()),
                                               Services{&box, &shell, &processes, &speaker, &clock});
-        w->Zmysqldatabase2().setSQLHourGlass(false);
+        w->mainConnection().setSQLHourGlass(false);
         w->FormCreate({});
         return w;
     }
@@ -135,7 +136,7 @@ private slots:
         QVERIFY(box.shown.isEmpty()); // a failed check is not shown
         QVERIFY(processes.detached.isEmpty());
         QVERIFY(!w->endRequested());
-        QVERIFY(w->Timer1().isActive()); // the session opened as usual
+        QVERIFY(w->poll().scheduled()); // the session opened as usual
         QVERIFY(!QFile::exists(app->root() + "updlog/oznamky.log"));
     }
 
@@ -187,7 +188,7 @@ private slots:
                               "Instalační program \"setupozk.exe\" nelze spustit."}));
         QCOMPARE(box.shown[1].caption, QStringLiteral("oznamky"));
         QVERIFY(!w->endRequested());
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(w->poll().scheduled());
     }
 
     void sameBuildStartsNormally()
@@ -273,7 +274,7 @@ private slots:
         QVERIFY(processes.detached.isEmpty());
         QVERIFY(box.shown.isEmpty());
         QVERIFY(!w->endRequested());
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(w->poll().scheduled());
         QCOMPARE(log, "05.03.2024 9:07:05 - " + Cp1250::encode(refusal) + "\r\n");
     }
 };
