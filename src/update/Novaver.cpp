@@ -5,11 +5,11 @@
 #include "platform/DateText.h"
 #include "platform/Error.h"
 #include "platform/MachineInfo.h"
+#include "platform/ReplacingFile.h"
 #include "update/FtpClient.h"
 #include "update/HttpClient.h"
 #include "update/Pop3Client.h"
 #include "update/Pop3DeleteClient.h"
-#include "platform/ReplacingFile.h"
 #include "update/UpdateSignature.h"
 
 #include <QCoreApplication>
