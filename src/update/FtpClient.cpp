@@ -238,12 +238,12 @@ bool FtpClient::changeDirectory()
     return endStep(reply.ok || failWithReply());
 }
 
-bool FtpClient::rawCommand()
+bool FtpClient::rawCommand(const QString& text)
 {
     if (!beginStep())
         return false;
     Reply reply;
-    if (!command(encode(m_localFileName), {}, reply))
+    if (!command(encode(text), {}, reply))
         return endStep(false);
     return endStep(reply.ok || failWithReply());
 }

@@ -66,7 +66,7 @@ public:
     void setHostDirName(const QString& v) { m_hostDirName = v; }
     QString hostFileName() const { return m_hostFileName; }
     void setHostFileName(const QString& v) { m_hostFileName = v; }
-    // The local file of a retrieval, and the text of a raw command.
+    // The local file of a retrieval.
     QString localFileName() const { return m_localFileName; }
     void setLocalFileName(const QString& v) { m_localFileName = v; }
     int options() const { return m_options; }
@@ -90,7 +90,8 @@ public:
 
     bool connectAndLogin();
     bool changeDirectory();
-    bool rawCommand();
+    // Sends text as a command; any reply below 500 is success.
+    bool rawCommand(const QString& text);
     bool retrieve();
     // Drops both connections at once; nothing is sent to the server.
     void abort();
