@@ -9,7 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Processes.h"
 #include "platform/ReplacingFile.h"
-#include "update/Novaver.h"
+#include "update/VersionDownload.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The transfer side of the update (the old system's unit novaver).
+
 #include "update/DownloadLimit.h"
 
 #include <QByteArray>

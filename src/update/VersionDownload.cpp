@@ -1,4 +1,4 @@
-#include "update/Novaver.h"
+#include "update/VersionDownload.h"
 
 #include "db/TextCodec.h"
 #include "platform/Convert.h"

@@ -5,7 +5,7 @@
 #include "TempAppDir.h"
 #include "UpdateSigner.h"
 #include "platform/DateText.h"
-#include "update/Novaver.h"
+#include "update/VersionDownload.h"
 
 #include <QtTest>
 
@@ -80,7 +80,7 @@ QString retrReply(const QByteArray& message)
 
 } // namespace
 
-class TestNovaver : public QObject
+class TestVersionDownload : public QObject
 {
     Q_OBJECT
 
@@ -801,5 +801,5 @@ sys.stdout.buffer.write(m.as_bytes(policy=policy.SMTP))
     }
 };
 
-QTEST_GUILESS_MAIN(TestNovaver)
-#include "tst_novaver.moc"
+QTEST_GUILESS_MAIN(TestVersionDownload)
+#include "tst_versiondownload.moc"
