@@ -101,9 +101,17 @@ bool FtpDataConnection::connectTo(const QHostAddress& local, const QString& host
     if (!socket->bind(local, 0))
         return failed();
     socket->connectToHost(target, port);
-    if (!m_control.waitFor(
-            [&] { return socket->state() == QAbstractSocket::ConnectedState || m_done; })) {
+    // Closed meanwhile (an event handled during the wait), the socket is gone.
+    const auto settled = [&] {
+        return m_socket.get() != socket || socket->state() == QAbstractSocket::ConnectedState ||
+               m_done;
+    };
+    if (!m_control.waitFor(settled)) {
         m_timedOut = true;
+        return false;
+    }
+    if (m_socket.get() != socket) {
+        m_error = QStringLiteral("Unable to establish data connection: closed");
         return false;
     }
     return socket->state() == QAbstractSocket::ConnectedState || failed();

@@ -111,12 +111,13 @@ bool LineConnection::connectTo(quint16 port, const std::optional<QHostAddress>& 
         return fail(Failure::Bind);
     }
     socket->connectToHost(m_lookup.address(), port);
+    // Closed meanwhile (an event handled during the wait), the socket is gone.
     const auto settled = [this] {
-        return m_socket->state() == QAbstractSocket::ConnectedState || m_broken;
+        return !m_socket || m_socket->state() == QAbstractSocket::ConnectedState || m_broken;
     };
     if (!waitFor(settled))
         return fail(Failure::TimedOut);
-    if (m_socket->state() != QAbstractSocket::ConnectedState)
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         return fail(m_socketErrorString.isEmpty() ? Failure::Closed : Failure::Socket);
     m_open = true;
     return true;
@@ -225,6 +226,9 @@ void LineConnection::close()
         m_socket->disconnect();
         m_socket->abort();
         m_socket.reset();
+        // A read still waiting ends.
+        m_broken = true;
+        m_wait->wake();
     }
 }
 

@@ -106,6 +106,20 @@ private slots:
         QCOMPARE(peer.finish(), QString());
     }
 
+    void closingEndsAWaitingRead()
+    {
+        ScriptedPeer peer;
+        QVERIFY(peer.start(QStringLiteral("accept\nwaitclose\n")));
+        LineConnection c(10000);
+        QVERIFY(c.open(peer.address(), peer.port()));
+        // An event handled during the wait drops the connection.
+        QTimer::singleShot(20, [&] { c.close(); });
+        QByteArray reply;
+        QCOMPARE(c.read(until(".", reply)), LineConnection::Read::Closed);
+        QCOMPARE(c.errorText(), QStringLiteral("Connection closed"));
+        QCOMPARE(peer.finish(), QString());
+    }
+
     void failures_data()
     {
         QTest::addColumn<QString>("host");
