@@ -37,7 +37,11 @@ MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
       m_storage(m_paths.programIni(), QStringLiteral("TForm1"))
 {
     setObjectName(QStringLiteral("TForm1"));
-    Aktualizaceprogr = [](MainWindow& w) { oz::Aktualizaceprogr(w); };
+    Aktualizaceprogr = [this](MainWindow&) {
+        oz::Aktualizaceprogr({m_paths, *m_services.clock, *m_services.messageBox,
+                              *m_services.processes, m_errors, [this] { requestEnd(); },
+                              [this] { hideWindows(); }});
+    };
     // The tray icon goes in while the window is built, before anything else.
     m_tray = std::make_unique<TrayIcon>();
     m_storage.addReadOnlyFile(m_paths.settingsFile());

@@ -9,6 +9,7 @@
 #include "app/UpdateCheck.h"
 #include "platform/Cp1250.h"
 #include "platform/DateText.h"
+#include "platform/ErrorReporter.h"
 #include "watch/PollCycle.h"
 
 #include <QtTest>
@@ -175,6 +176,38 @@ private slots:
         QCOMPARE(TempAppDir::readBytes(app->root() + "updlog/oznamky.log"),
                  line + "05.03.2024 10:07:05 - NOV\xc1 VERZE programu\r\n");
         clock.advance(-3600);
+    }
+
+    void checkNeedsNoMainWindow_data()
+    {
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("texts");
+        const QString updating =
+            QStringLiteral("Nyní bude aktualizován program Oznamky.\nNutný restart programu!");
+        QTest::newRow("installer started")
+            << true << QStringList{"requestEnd", "hideWindows"} << QStringList{updating};
+        QTest::newRow("installer that cannot start")
+            << false << QStringList()
+            << QStringList{updating, "Instalační program \"setupozk.exe\" nelze spustit."};
+    }
+
+    void checkNeedsNoMainWindow()
+    {
+        QFETCH(bool, starts);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, texts);
+        serveStamp("2024-01-01 10:00:00");
+        TempAppDir::writeCp1250(app->settingsFile(), logOn(ftpKeys()));
+        processes.startResult = starts;
+        const ErrorReporter errors(box, QStringLiteral("oznamky"));
+        QStringList called;
+        Aktualizaceprogr({AppPaths::forProgram(app->programFile()), clock, box, processes, errors,
+                          [&] { called << QStringLiteral("requestEnd"); },
+                          [&] { called << QStringLiteral("hideWindows"); }});
+        QCOMPARE(processes.detached, QStringList{work->path() + "/setupozk.exe"});
+        QCOMPARE(box.texts(), texts);
+        QCOMPARE(called, calls);
     }
 
     void installerThatCannotStart()
