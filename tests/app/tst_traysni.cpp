@@ -130,11 +130,11 @@ private slots:
         box.shown.clear();
         w = std::make_unique<MainWindow>(AppPaths::forProgram(app->programFile()),
                                          Services{&box, &shell, &processes, &speaker, &clock});
-        w->Zmysqldatabase2().setSQLHourGlass(false);
+        w->mainConnection().setSQLHourGlass(false);
         w->FormCreate({});
         QVERIFY(box.shown.isEmpty());
-        w->Timer1().stop(); // the test drives the cycles
-        w->Zmysqldatabase2().Disconnect();
+        w->poll().pause(); // the test drives the cycles
+        w->mainConnection().Disconnect();
         QCursor::setPos(600, 300);
         // registered with the watcher, over the bus, by this process
         QTRY_VERIFY(!(item = host.itemOfProcess(QCoreApplication::applicationPid())).isNull());
@@ -199,10 +199,10 @@ private slots:
         QCOMPARE(root.texts(), texts(m));
         QCOMPARE(root.texts(), QStringList({"Poslední na vědomí", "Přehled nových", "Přehled všech",
                                             "-", "Nastavení sledování", "-", "Konec sledování"}));
-        QCOMPARE(root.child(QStringLiteral("Přehled nových")).texts(), texts(*m.prehledNovych));
+        QCOMPARE(root.child(QStringLiteral("Přehled nových")).texts(), texts(*m.newMenu()));
         QCOMPARE(root.child(QStringLiteral("Přehled nových")).texts(),
                  QStringList({"za poslední den", "za poslední 3 dny", "za poslední týden"}));
-        QCOMPARE(root.child(QStringLiteral("Přehled všech")).texts(), texts(*m.prehledVsech));
+        QCOMPARE(root.child(QStringLiteral("Přehled všech")).texts(), texts(*m.allMenu()));
         QCOMPARE(root.child(QStringLiteral("Přehled všech")).texts(),
                  QStringList({"za poslední týden", "za poslední měsíc", "všechny"}));
     }
@@ -255,7 +255,7 @@ private slots:
         QVERIFY(!TempAppDir::readBytes(app->programIni()).contains("FormVersion"));
         host.click(item, root.child(QStringLiteral("Konec sledování")).id);
         QTRY_VERIFY(TempAppDir::readBytes(app->programIni()).contains("FormVersion=0"));
-        QVERIFY(!w->Timer1().isActive());
+        QVERIFY(!w->poll().scheduled());
     }
 
     void panelOpensTheMenuOnARightClick()
