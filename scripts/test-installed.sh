@@ -110,9 +110,13 @@ try_exec=$(sed -n 's/^TryExec=//p' "$autostart" | head -n1)
   fail "TryExec=$try_exec is not found on the session's PATH"
 
 watchers() { pgrep -u "$user" -x oznamky || true; }
+# Conditions for wait_for are functions: an argument's "$(...)" would be
+# expanded once, before the first try.
+watcher_runs() { [ -n "$(watchers)" ]; }
+no_watcher() { [ -z "$(watchers)" ]; }
 step "login: $exec_line"
 "${in_session[@]}" sh -c "exec $exec_line" >"$work/watcher.log" 2>&1 &
-wait_for 20 test -n "$(watchers)" || fail "the watcher did not start"
+wait_for 20 watcher_runs || fail "the watcher did not start"
 watcher=$(watchers)
 
 step "the start is recorded in the audit table as the user"
@@ -145,7 +149,8 @@ tray_items() {
     string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems |
     grep -o 'StatusNotifierItem' | wc -l
 }
-wait_for 10 test "$(tray_items)" = 1 || fail "the tray holds $(tray_items) icons"
+one_tray_item() { [ "$(tray_items)" = 1 ]; }
+wait_for 10 one_tray_item || fail "the tray holds $(tray_items) icons"
 
 step "a second start leaves one watcher, renews the program's link, keeps the user's own settings"
 # the user's own settings file in place of the link; a link left by an
@@ -166,7 +171,7 @@ timeout 20 "${in_session[@]}" sh -c "exec $exec_line" >"$work/second.log" 2>&1 |
 
 step "log-out"
 kill "$watcher"
-wait_for 10 test -z "$(watchers)" || fail "the watcher did not end"
+wait_for 10 no_watcher || fail "the watcher did not end"
 watcher=""
 "${as_user[@]}" "$work/bin/test-session.sh" stop "$work/user/session"
 
