@@ -17,6 +17,8 @@ packages=(
   galera-4 haproxy mariadb-backup socat iproute2
   # desktop for tests and the demo
   xvfb xauth x11-utils trayer openbox xdotool
+  # the fleet harness's clicks on the tray (scripts/soak.sh)
+  python3-xlib
   # servers and tools the tests talk to
   python3 python3-pyftpdlib dovecot-pop3d curl
   pdftk-java qpdf poppler-utils zbar-tools zint
