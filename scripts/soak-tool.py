@@ -8,11 +8,12 @@
         single workstations and for the dealers and branches several watchers
         share, each with a unique number; CLIENT is the mariadb command line
     soak-tool.py proxy LISTEN_PORT TARGET_PORT CONTROL_FILE
-        a TCP proxy that stops passing anything while CONTROL_FILE holds a
-        deadline in the future (seconds since the epoch)
+        a TCP proxy that passes nothing while CONTROL_FILE is there and the
+        deadline in it (seconds since the epoch) has not passed
     soak-tool.py wait-poll TRACE_DIR SECONDS [PID SIGNAL]
         returns as soon as a watcher is in the middle of a cycle with notices
-        to claim (or after SECONDS), sending PID the signal first
+        to claim (or after SECONDS), sending PID the signal first; prints the
+        moment (epoch ms) and the watcher's trace
     soak-tool.py wait-traces TRACE_DIR COUNT SECONDS
         returns once COUNT traces hold a "cycle" line
     soak-tool.py icon PID SECONDS
@@ -232,12 +233,12 @@ def wait_poll(trace_dir, seconds, pid=0, sig=0):
                 if re.search(r"^\d+ cycle [1-9]\d* session", new, re.M):
                     if pid:
                         os.kill(pid, sig)
-                    print(os.path.basename(p))
+                    print(now_ms(), os.path.basename(p))
                     return 0
         time.sleep(0.003)
     if pid:
         os.kill(pid, sig)
-    print("none")
+    print(now_ms(), "none")
     return 0
 
 
@@ -641,16 +642,19 @@ def verify(run_dir):
                     continue
                 affected += 1
                 start_from = ref[w]
-                # a failure after its server was back is waited out from then
                 later = [ms for ms in hit if ms > start_from]
-                first = next((ms for ms, t in ev if t.startswith("cycle ") and ms >= start_from),
-                             None)
+                # The harness notes the server back only once its own client
+                # got in: a cycle up to a second before that is already one
+                # against the server back.
+                first = next((ms for ms, t in ev if t.startswith("cycle ")
+                              and ms >= start_from - 1000), None)
                 if first is None:
                     late.append((w, None))
                     continue
-                delays.append(first - start_from)
-                if first - start_from > 2 * period_ms:
-                    late.append((w, (first - start_from) / 1000, len(later)))
+                delay = max(0, first - start_from)
+                delays.append(delay)
+                if delay > 2 * period_ms:
+                    late.append((w, delay / 1000, len(later)))
             if delays:
                 print("watchers that met the fault: %d; first cycle after their server was back:"
                       " median %.1f s, max %.1f s (limit %.1f s)" % (

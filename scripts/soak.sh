@@ -143,7 +143,13 @@ db=$dir/db
 clu=$dir/cluster
 
 now_ms() { date +%s%3N; }
-event() { echo "$(now_ms) $*" >>"$dir/events"; echo "[$(date +%T)] $*"; }
+event() { event_at "$(now_ms)" "$@"; }
+event_at() { # event_at EPOCH_MS TEXT...
+  local ms=$1
+  shift
+  echo "$ms $*" >>"$dir/events"
+  echo "[$(date -d "@$((ms / 1000))" +%T)] $*"
+}
 started() { echo "$2" >>"$dir/pids/$1"; } # started NAME PID
 
 server_pid() { cat "$db/mysqld.pid" 2>/dev/null || true; }
@@ -333,8 +339,8 @@ if [ "$fault" != none ]; then
   case $fault in
   kill)
     pid=$(server_pid)
-    echo "soak: the server dies mid-poll (watcher $($tool wait-poll "$dir/traces" 15 "$pid" 9))"
-    event fault-start kill
+    read -r at trace < <($tool wait-poll "$dir/traces" 15 "$pid" 9)
+    event_at "$at" fault-start kill "(mid-poll of $trace)"
     while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
     sleep "$down"
     "$root/scripts/mariadb-server.sh" start "$db" "$port" >>"$dir/logs/db.log" 2>&1 &
@@ -344,24 +350,25 @@ if [ "$fault" != none ]; then
     wait $restart
     ;;
   stall)
-    echo "soak: the server stops mid-poll (watcher $($tool wait-poll "$dir/traces" 15 "$(server_pid)" 19))"
-    event fault-start stall
+    read -r at trace < <($tool wait-poll "$dir/traces" 15 "$(server_pid)" 19)
+    event_at "$at" fault-start stall "(mid-poll of $trace)"
     sleep "$fault_seconds"
-    kill -CONT "$(server_pid)"
     event server-back
+    kill -CONT "$(server_pid)"
     ;;
   drop)
-    echo "$(($(date +%s) + fault_seconds))" >"$dir/drop"
+    # The proxy passes nothing while the file is there (its deadline only
+    # guards against a harness that died meanwhile).
+    echo "$(($(date +%s) + fault_seconds + 10))" >"$dir/drop"
     event fault-start drop
     sleep "$fault_seconds"
-    rm -f "$dir/drop"
     event server-back
+    rm -f "$dir/drop"
     ;;
   kill-node)
-    echo "soak: node $fault_node dies mid-poll (watcher $($tool wait-poll "$dir/traces" 15 \
-      "$(cat "$clu/node$fault_node/node.pid")" 9))"
+    read -r at trace < <($tool wait-poll "$dir/traces" 15 "$(cat "$clu/node$fault_node/node.pid")" 9)
+    event_at "$at" fault-start kill-node "$fault_node" "(mid-poll of $trace)"
     "$root/scripts/cluster.sh" kill-node "$clu" "$fault_node" # waits for its end
-    event fault-start kill-node "$fault_node"
     sleep "$down"
     out=$("$root/scripts/cluster.sh" restart-node "$clu" "$fault_node" 2>&1) || { echo "$out" >&2; exit 1; }
     event server-back "$out"

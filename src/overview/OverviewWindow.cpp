@@ -159,6 +159,11 @@ void OverviewWindow::FormShow()
     for (int c = 0; c < model.columnCount(); ++c)
         if (model.title(c).endsWith(kMarker))
             removeMarker(c);
+    showTimes();
+}
+
+void OverviewWindow::showTimes()
+{
     for (const char* name : {"odeslano", "avizovano", "vzatooznamky"})
         ZMysqlQuery1.FieldByName(QString::fromLatin1(name)).setDisplayFormat(kTimeFormat);
 }
@@ -221,19 +226,19 @@ void OverviewWindow::mark(bool seen)
     QList<qint64> ids;
     for (BookmarkId b : RxDBGrid1->selectedRows())
         ids << ZMysqlQuery1.textAt(ZMysqlQuery1.positionOf(b), idField->index()).toLongLong();
+    bool sessionRenewed = false;
     for (qint64 id : ids) {
-        DbQuery q;
-        q.setConnection(ZMysqlQuery1.Connection());
-        if (seen)
-            q.SQL().add(QStringLiteral("update oznamky set vzatooznamky = \"%1\" where id = %2")
-                            .arg(timestampText(m_env.clock.now()))
-                            .arg(id));
-        else
-            q.SQL().add(
-                QStringLiteral("update oznamky set vzatooznamky = null where id = %1").arg(id));
-        q.Execute();
+        const QString statement =
+            seen ? QStringLiteral("update oznamky set vzatooznamky = \"%1\" where id = %2")
+                       .arg(timestampText(m_env.clock.now()))
+                       .arg(id)
+                 : QStringLiteral("update oznamky set vzatooznamky = null where id = %1").arg(id);
+        sessionRenewed |= runMarking(statement);
     }
     ZMysqlQuery1.Refresh();
+    // A new session lists the rows afresh, without the columns' formats.
+    if (sessionRenewed)
+        showTimes();
     // back on the notice the cursor was on, when it is still listed
     const int idIndex = ZMysqlQuery1.FieldByName(QStringLiteral("id")).index();
     for (int pos = 0; pos < ZMysqlQuery1.RecordCount(); ++pos)
@@ -241,6 +246,31 @@ void OverviewWindow::mark(bool seen)
             ZMysqlQuery1.setRecNo(pos + 1);
             break;
         }
+}
+
+bool OverviewWindow::runMarking(const QString& statement)
+{
+    DbConnection& connection = *ZMysqlQuery1.Connection();
+    const auto run = [&] {
+        DbQuery q;
+        q.setConnection(&connection);
+        q.SQL().add(statement);
+        q.Execute();
+    };
+    try {
+        run();
+        return false;
+    } catch (const DbError& e) {
+        if (!e.serverUnreachable())
+            throw;
+    }
+    // The server went away while the statement ran (a cluster node that
+    // died, a session cut): the statement gives the same result however often
+    // it runs, so it goes once more on a new session, which the load balancer
+    // may give to another node. A second failure is told.
+    connection.Disconnect();
+    run();
+    return true;
 }
 
 void OverviewWindow::Oznaitjakoshldnutou1Click()
