@@ -302,7 +302,13 @@ def icon_place(d, pid):
         if geo.width > 128 or geo.height > 128:
             continue
         pos = root.translate_coords(w, 0, 0)
-        return pos.x + geo.width // 2, pos.y + geo.height // 2
+        x, y = pos.x + geo.width // 2, pos.y + geo.height // 2
+        screen = d.screen()
+        if not (0 <= x < screen.width_in_pixels and 0 <= y < screen.height_in_pixels):
+            print("the tray icon of process %d is off the screen at %d,%d" % (pid, x, y),
+                  file=sys.stderr)
+            return None
+        return x, y
     return None
 
 
@@ -334,6 +340,20 @@ def probe(pid, interval, out_path, stop_file):
         except Exception:
             return None
 
+    click = [0, 0]
+
+    def is_menu(w):
+        # The menu opens at the pointer; the watcher's alert, which may come
+        # up meanwhile, is in the far corner.
+        try:
+            g = w.get_geometry()
+            pos = root.translate_coords(w, 0, 0)
+        except Exception:
+            return False
+        dx = max(pos.x - click[0], 0, click[0] - (pos.x + g.width))
+        dy = max(pos.y - click[1], 0, click[1] - (pos.y + g.height))
+        return dx <= 40 and dy <= 40
+
     def wait_event(kind, deadline, window=None):
         # The menu's window is made for each opening and destroyed after it:
         # a map is known by the process, an unmap by the window mapped.
@@ -342,7 +362,10 @@ def probe(pid, interval, out_path, stop_file):
                 e = d.next_event()
                 if e.type != kind:
                     continue
-                if (e.window.id == window.id) if window else (pid_of(e.window) == pid):
+                if window:
+                    if e.window.id == window.id:
+                        return e.window
+                elif pid_of(e.window) == pid and is_menu(e.window):
                     return e.window
             left = deadline - time.monotonic()
             if left <= 0:
@@ -358,6 +381,7 @@ def probe(pid, interval, out_path, stop_file):
         place = icon_place(d, pid)
         if place:
             drain()
+            click[:] = place
             xtest.fake_input(d, X.MotionNotify, x=place[0], y=place[1])
             d.sync()
             sent_ms = now_ms()

@@ -152,10 +152,20 @@ event_at() { # event_at EPOCH_MS TEXT...
 }
 started() { echo "$2" >>"$dir/pids/$1"; } # started NAME PID
 
+# A wait that a signal ends at once (the trap runs when it is over).
+pause_pid=""
+pause_for() {
+  sleep "$1" &
+  pause_pid=$!
+  wait $pause_pid
+  pause_pid=""
+}
+
 server_pid() { cat "$db/mysqld.pid" 2>/dev/null || true; }
 
 cleanup() {
   local rc=$?
+  if [ -n "${pause_pid:-}" ]; then kill "$pause_pid" 2>/dev/null || true; fi
   [ $keep = 1 ] || stop_all
   return $rc
 }
@@ -235,11 +245,13 @@ else
 fi
 
 # --- the display and the watchers -----------------------------------------------------
-"$root/scripts/test-display.sh" start "$dir/display" notray
+# A screen wide enough for every watcher's icon in one row of the tray.
+OZ_DISPLAY_SCREEN="$((n * 24 + 600 > 1280 ? n * 24 + 600 : 1280))x1024x24" \
+  "$root/scripts/test-display.sh" start "$dir/display" notray
 DISPLAY=$(cat "$dir/display/display")
 export DISPLAY
 # The tray along the top edge, out of the way of the alerts in the bottom
-# corner; small icons, so sixty fit.
+# right corner and of the boxes in the middle.
 setsid trayer --edge top --align left --widthtype request --heighttype pixel --height 16 \
   --transparent false </dev/null >"$dir/logs/trayer.log" 2>&1 &
 started display-tray $!
@@ -335,14 +347,14 @@ wait_back() { # until the server (or node N) takes a session again
   return 1
 }
 if [ "$fault" != none ]; then
-  sleep "$fault_at"
+  pause_for "$fault_at"
   case $fault in
   kill)
     pid=$(server_pid)
     read -r at trace < <($tool wait-poll "$dir/traces" 15 "$pid" 9)
     event_at "$at" fault-start kill "(mid-poll of $trace)"
     while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
-    sleep "$down"
+    pause_for "$down"
     "$root/scripts/mariadb-server.sh" start "$db" "$port" >>"$dir/logs/db.log" 2>&1 &
     restart=$!
     wait_back "$port"
@@ -352,7 +364,7 @@ if [ "$fault" != none ]; then
   stall)
     read -r at trace < <($tool wait-poll "$dir/traces" 15 "$(server_pid)" 19)
     event_at "$at" fault-start stall "(mid-poll of $trace)"
-    sleep "$fault_seconds"
+    pause_for "$fault_seconds"
     event server-back
     kill -CONT "$(server_pid)"
     ;;
@@ -361,7 +373,7 @@ if [ "$fault" != none ]; then
     # guards against a harness that died meanwhile).
     echo "$(($(date +%s) + fault_seconds + 10))" >"$dir/drop"
     event fault-start drop
-    sleep "$fault_seconds"
+    pause_for "$fault_seconds"
     event server-back
     rm -f "$dir/drop"
     ;;
@@ -369,14 +381,14 @@ if [ "$fault" != none ]; then
     read -r at trace < <($tool wait-poll "$dir/traces" 15 "$(cat "$clu/node$fault_node/node.pid")" 9)
     event_at "$at" fault-start kill-node "$fault_node" "(mid-poll of $trace)"
     "$root/scripts/cluster.sh" kill-node "$clu" "$fault_node" # waits for its end
-    sleep "$down"
+    pause_for "$down"
     out=$("$root/scripts/cluster.sh" restart-node "$clu" "$fault_node" 2>&1) || { echo "$out" >&2; exit 1; }
     event server-back "$out"
     ;;
   partition)
     "$root/scripts/cluster.sh" partition "$clu" "$fault_node" "$fault_seconds" >/dev/null
     event fault-start partition "$fault_node"
-    sleep "$fault_seconds"
+    pause_for "$fault_seconds"
     event fault-end
     # back once it is Synced in the group and HAProxy has it in service again
     for _ in $(seq 1 1200); do
@@ -416,7 +428,7 @@ for _ in $(seq 1 90); do
   [ "$left" = 0 ] && break
   sleep 2
 done
-sleep $((3 * period + 8))
+pause_for $((3 * period + 8))
 touch "$dir/stop"
 stop_pids "$dir/pids/probe"
 [ -f "$dir/pids/haproxy-watch" ] && stop_pids "$dir/pids/haproxy-watch"
