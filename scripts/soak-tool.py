@@ -214,14 +214,19 @@ def read_trace(path):
 
 
 def wait_poll(trace_dir, seconds, pid=0, sig=0):
-    """Mid-poll: a "cycle N" line with N > 0 written a moment ago means that
-    watcher is claiming now. With PID, sends it SIG at that moment, before
+    """Mid-poll: a "cycle N" line written a moment ago means that watcher is
+    claiming N notices now. Several notices (a burst for a shared dealer or
+    branch) keep it, and its rivals, at their claims longest; after half the
+    time one notice will do. With PID, sends it SIG at that moment, before
     anything else."""
     sizes = {}
     for p in glob.glob(os.path.join(trace_dir, "*.trace")):
         sizes[p] = os.path.getsize(p)
-    end = time.time() + seconds
+    start = time.time()
+    end = start + seconds
+    cycle = re.compile(r"^\d+ cycle (\d+) session", re.M)
     while time.time() < end:
+        want = 3 if time.time() < start + seconds / 2 else 1
         for p in glob.glob(os.path.join(trace_dir, "*.trace")):
             size = os.path.getsize(p)
             old = sizes.get(p, 0)
@@ -230,12 +235,12 @@ def wait_poll(trace_dir, seconds, pid=0, sig=0):
                     f.seek(old)
                     new = f.read(size - old).decode(errors="replace")
                 sizes[p] = size
-                if re.search(r"^\d+ cycle [1-9]\d* session", new, re.M):
+                if any(int(m) >= want for m in cycle.findall(new)):
                     if pid:
                         os.kill(pid, sig)
                     print(now_ms(), os.path.basename(p))
                     return 0
-        time.sleep(0.003)
+        time.sleep(0.001)
     if pid:
         os.kill(pid, sig)
     print(now_ms(), "none")
