@@ -8,8 +8,9 @@
         single workstations and for the dealers and branches several watchers
         share, each with a unique number; CLIENT is the mariadb command line
     soak-tool.py proxy LISTEN_PORT TARGET_PORT CONTROL_FILE
-        a TCP proxy that passes nothing while CONTROL_FILE is there and the
-        deadline in it (seconds since the epoch) has not passed
+        a TCP proxy that passes nothing, and takes no new connection, while
+        CONTROL_FILE is there and the deadline in it (seconds since the
+        epoch) has not passed
     soak-tool.py wait-poll TRACE_DIR SECONDS [PID SIGNAL]
         returns as soon as a watcher is in the middle of a cycle with notices
         to claim (or after SECONDS), sending PID the signal first; prints the
@@ -191,9 +192,20 @@ def proxy(listen_port, target_port, control):
         await asyncio.gather(pump(cr, uw), pump(ur, cw))
 
     async def main():
-        server = await asyncio.start_server(handle, "127.0.0.1", listen_port)
-        async with server:
-            await server.serve_forever()
+        # Nothing is taken off the listen queue while dropping, and the queue
+        # is short: a connection tried meanwhile stays at its first packet,
+        # as behind a network that loses them.
+        listener = socket.socket()
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind(("127.0.0.1", listen_port))
+        listener.listen(1)
+        listener.setblocking(False)
+        loop = asyncio.get_running_loop()
+        while True:
+            await until_passing()
+            conn, _ = await loop.sock_accept(listener)
+            reader, writer = await asyncio.open_connection(sock=conn)
+            asyncio.ensure_future(handle(reader, writer))
 
     asyncio.run(main())
 
@@ -712,8 +724,9 @@ def verify(run_dir):
         during, calm = [], [v for _, v in samples]
     for name, vals in (("during the fault", during), ("outside the fault", calm)):
         if vals:
-            print("tray menu %s: %d openings, median %.0f ms, p99 %.0f ms, max %.0f ms" % (
-                name, len(vals), percentile(vals, 50), percentile(vals, 99), max(vals)))
+            print("tray menu of watcher %s %s: %d openings, median %.0f ms, p99 %.0f ms, "
+                  "max %.0f ms" % (s.get("probe", "1"), name, len(vals), percentile(vals, 50),
+                                   percentile(vals, 99), max(vals)))
     measured = during if fault_window else calm
     p99 = percentile(measured, 99)
     check("tray menu opens within 200 ms (p99%s)" % (" during the fault" if fault_window else ""),

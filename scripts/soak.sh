@@ -290,14 +290,20 @@ start_watcher() { # start_watcher INDEX
   echo $! >"$w/pid"
 }
 while read -r i pc dealer branch via; do layout "$i" "$pc" "$dealer" "$branch" "$via"; done <"$dir/plan"
-# The first watcher is the one whose tray menu is timed: its icon first.
-start_watcher 1
-probe_pid=$(cat "$dir/ws/001/pid")
+# One watcher's tray menu is timed: on one server the second, which meets a
+# killed or stopped server as the fleet does, or the first, whose proxy
+# --drop cuts; on a cluster the first, through HAProxy. Its icon first.
+probe=1
+[ $cluster = 0 ] && [ "$fault" != drop ] && [ "$n" -ge 2 ] && probe=2
+start_watcher $probe
+probe_pid=$(cat "$dir/ws/$(printf %03d $probe)/pid")
 $tool icon "$probe_pid" 60
-for ((i = 2; i <= n; i++)); do
+for ((i = 1; i <= n; i++)); do
+  [ $i = $probe ] && continue
   start_watcher "$i"
   sleep 0.1
 done
+echo "probe=$probe" >>"$dir/settings"
 echo "soak: $n watchers started; waiting for each one's first poll"
 $tool wait-traces "$dir/traces" "$n" 300
 
