@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang and runs each for a bounded time.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 # SECONDS per target (default 600); TARGET one of ftp_reply pasv url
-# http_header mime (default all). The corpus grows in build-fuzz/corpus/,
+# http_header mime ini bmp (default all). The corpus grows in build-fuzz/corpus/,
 # seeded from fuzz/corpus/; findings (crash-*, leak-*, timeout-*, oom-*)
 # are left in build-fuzz/findings/<target>/ and fail the run.
 set -euo pipefail
@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(ftp_reply pasv url http_header mime)
+[ ${#targets[@]} -eq 0 ] && targets=(ftp_reply pasv url http_header mime ini bmp)
 build=$root/build-fuzz
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -22,13 +22,18 @@ one step per line ("#" starts a comment line):
     expect-port [a,b,c,d]  the next line is "PORT a,b,c,d,p1,p2" (with the given
                            address when one is given); remember it
     data-connect           connect to the address of the last PORT line
+    intruder-connect ADDRESS
+                           connect from ADDRESS (another loopback address such
+                           as 127.0.0.2) to the address of the last PORT line,
+                           send a few bytes and expect the client to drop the
+                           connection
     data-send TEXT         TEXT (escapes as sendraw) on the data connection
     data-bytes N           N bytes of the pattern file-byte(i) = i % 251
     data-trickle N K S     K blocks of N pattern bytes, S seconds apart
     data-close             close the data connection
 
-In TEXT, ${PORT} is the peer's port and ${PASV} the "h1,h2,h3,h4,p1,p2" of
-the data listener. A mismatch or a time-out prints "FAIL: ..." on stderr
+In TEXT, ${PORT} is the peer's port, ${PASV} the "h1,h2,h3,h4,p1,p2" of
+the data listener and ${PASVPORT} its "p1,p2" alone. A mismatch or a time-out prints "FAIL: ..." on stderr
 and ends with status 1; a finished script ends with status 0.
 """
 import re
@@ -62,7 +67,7 @@ class Peer:
         self.data = None
         self.data_sent = 0
         self.port_address = None
-        self.vars = {"PORT": str(self.port), "PASV": ""}
+        self.vars = {"PORT": str(self.port), "PASV": "", "PASVPORT": ""}
 
     def subst(self, text):
         return re.sub(r"\$\{(\w+)\}", lambda m: self.vars.get(m.group(1), ""), text)
@@ -126,7 +131,8 @@ class Peer:
             self.data_listener.listen(1)
             self.data_listener.settimeout(TIMEOUT)
             p = self.data_listener.getsockname()[1]
-            self.vars["PASV"] = "%s,%d,%d" % (address.replace(".", ","), p >> 8, p & 255)
+            self.vars["PASVPORT"] = "%d,%d" % (p >> 8, p & 255)
+            self.vars["PASV"] = "%s,%s" % (address.replace(".", ","), self.vars["PASVPORT"])
         elif op == "data-accept":
             self.data, _ = self.data_listener.accept()
             self.data_sent = 0
@@ -142,6 +148,19 @@ class Peer:
         elif op == "data-connect":
             self.data = socket.create_connection(self.port_address, timeout=TIMEOUT)
             self.data_sent = 0
+        elif op == "intruder-connect":
+            intruder = socket.create_connection(self.port_address, timeout=TIMEOUT,
+                                                source_address=(arg, 0))
+            try:
+                intruder.sendall(b"not from the server\r\n")
+                while True:
+                    try:
+                        if not intruder.recv(65536):
+                            break
+                    except ConnectionResetError:
+                        break
+            finally:
+                intruder.close()
         elif op == "data-send":
             self.send_data(unescape(self.subst(arg)))
         elif op == "data-bytes":

@@ -1,6 +1,7 @@
 #include "app/TrayIcon.h"
 
 #include "app/ProgramIcon.h"
+#include "platform/PlainText.h"
 
 #include <QSystemTrayIcon>
 
@@ -42,7 +43,7 @@ void TrayIcon::setToolTip(const QString& text)
     if (fitted == m_toolTip)
         return;
     m_toolTip = fitted;
-    m_tray->setToolTip(fitted);
+    m_tray->setToolTip(PlainText::forToolTip(fitted));
 }
 
 void TrayIcon::setBlinking(bool on)

@@ -39,10 +39,11 @@ QString WindowPlacementStorage::quoteForWrite(const QString& value)
 void WindowPlacementStorage::writeString(const QString& key, const QString& value)
 {
     const QString file = currentFile();
-    const QString canonical = QFileInfo(file).absoluteFilePath();
+    // Compared as found on disk: names that differ only in case can be one file.
+    const QString canonical = QFileInfo(IniProfile::locate(file)).absoluteFilePath();
     bool readOnly = false;
     for (const QString& ro : m_readOnly)
-        readOnly = readOnly || QFileInfo(ro).absoluteFilePath() == canonical;
+        readOnly = readOnly || QFileInfo(IniProfile::locate(ro)).absoluteFilePath() == canonical;
     if (readOnly || !IniProfile::write(file, currentSection(), key, quoteForWrite(value)))
         throw IniWriteError(QStringLiteral("Unable to write to %1").arg(file));
 }

@@ -18,16 +18,24 @@ namespace oz {
 
 namespace {
 
+bool& leanLibrary()
+{
+    static bool lean = false;
+    return lean;
+}
+
 void libraryInit()
 {
     static const bool done = [] {
-        // The client library starts OpenSSL with the system's configuration
-        // and all its error texts, more than a megabyte a resident watcher
-        // never uses. Start it without them first (OpenSSL does each part of
-        // its start-up once); the algorithm tables stay, TLS needs them.
-        OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_SSL_STRINGS |
-                             OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS,
-                         nullptr);
+        // The client library starts OpenSSL with the system's configuration,
+        // all its error texts and algorithm tables: megabytes a resident
+        // watcher that talks to its server without TLS never uses. OpenSSL
+        // does each part of its start-up once, so a lean start comes first.
+        if (leanLibrary())
+            OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_SSL_STRINGS |
+                                 OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS |
+                                 OPENSSL_INIT_NO_ADD_ALL_CIPHERS | OPENSSL_INIT_NO_ADD_ALL_DIGESTS,
+                             nullptr);
         mysql_library_init(0, nullptr, nullptr);
         return true;
     }();
@@ -82,6 +90,12 @@ bool DbError::isServerUnreachable(int code)
 bool DbError::isLockConflict(int code)
 {
     return code == ER_LOCK_WAIT_TIMEOUT || code == ER_LOCK_DEADLOCK;
+}
+
+void DbConnection::startLibrary(bool withTls)
+{
+    leanLibrary() = !withTls;
+    libraryInit();
 }
 
 SqlWait::SqlWait(bool on) : m_on(on)

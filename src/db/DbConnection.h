@@ -62,6 +62,11 @@ public:
     // The server's number of this session (0 when disconnected).
     unsigned long sessionId() const;
 
+    // Starts the client library before the first connection: without TLS
+    // it leaves out what only TLS needs. (Without this call, everything is
+    // started.)
+    static void startLibrary(bool withTls);
+
     static constexpr int defaultConnectTimeoutMs = 10000;
     static constexpr int defaultReplyTimeoutMs = 60000;
 

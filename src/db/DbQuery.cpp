@@ -3,6 +3,7 @@
 #include "db/DbConnection.h"
 #include "db/DbError.h"
 #include "db/RowSorter.h"
+#include "platform/SafeFile.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -26,6 +27,12 @@ void SqlLines::clear()
 void SqlLines::add(const QString& line)
 {
     m_lines.append(line);
+    changed();
+}
+
+void SqlLines::setLines(const QStringList& lines)
+{
+    m_lines = lines;
     changed();
 }
 
@@ -58,9 +65,7 @@ void SqlLines::SaveToFile(const QString& path) const
     QByteArray bytes;
     for (const QString& line : m_lines)
         bytes += codec.encode(line) + "\r\n";
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+    SafeFile::write(path, bytes);
 }
 
 // ---- statement checks -------------------------------------------------------

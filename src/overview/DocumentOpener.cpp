@@ -2,7 +2,6 @@
 
 #include "db/DbConnection.h"
 #include "db/DbQuery.h"
-#include "db/SqlText.h"
 #include "overview/NotePopup.h"
 #include "overview/NoticeGrid.h"
 #include "platform/Clock.h"
@@ -10,47 +9,55 @@
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
 #include "platform/Processes.h"
+#include "platform/SafeFile.h"
 #include "platform/Shell.h"
 #include "watch/DocumentDisplay.h"
+#include "watch/DocumentFetch.h"
+#include "watch/NoticeStatements.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace oz {
 
-namespace {
+DocumentOpener::DocumentOpener(Env env)
+    : m_env(std::move(env)), m_documentLimit(DocumentFetch::defaultLimit())
+{}
 
-void writeBlob(const DbField& field, const QString& path)
+QString DocumentOpener::subject(Kind kind, const QString& numbers) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
-    field.SaveToStream(file);
+    return (kind == Kind::Notice ? QStringLiteral("Doklad ") : QStringLiteral("Příkaz ")) + numbers;
 }
-
-} // namespace
 
 QString DocumentOpener::notFound(Kind kind, const QString& numbers) const
 {
-    return (kind == Kind::Notice ? QStringLiteral("Doklad ") : QStringLiteral("Příkaz ")) +
-           numbers + QStringLiteral(" nenalezen!");
+    return subject(kind, numbers) + QStringLiteral(" nenalezen!");
 }
 
-QString DocumentOpener::documentSelect(Kind kind, const QString& number, const QString& typ) const
+QString DocumentOpener::documentCondition(Kind kind, const QString& number,
+                                          const QString& typ) const
 {
-    if (kind == Kind::Notice)
-        return QStringLiteral("select obsah from doklady where typ = ") + typeNumber(typ) +
-               QStringLiteral(" and cislodokladu = ") + SqlText::quoted(number);
-    return QStringLiteral("select obsah from doklady where (typ = \"2\" or typ = \"23\" or typ = "
-                          "\"3\") and cislodokladu = ") +
-           SqlText::quoted(number);
+    return kind == Kind::Notice ? NoticeStatements::noticeDocument(typ, number)
+                                : NoticeStatements::orderDocument(number);
+}
+
+void DocumentOpener::openDocumentSelect(DbQuery& q, Kind kind, const QString& number,
+                                        const QString& typ) const
+{
+    const QString condition = documentCondition(kind, number, typ);
+    DocumentFetch::checkSize(*m_env.query.Connection(), condition, subject(kind, number),
+                             m_documentLimit);
+    q.setConnection(m_env.query.Connection());
+    q.SQL().setLines(NoticeStatements::documentContent(condition));
+    q.Open();
 }
 
 QString DocumentOpener::mergeProgram() const
 {
-    const QString local = QDir::cleanPath(m_env.appDir + QStringLiteral("pdfm/pdftk"));
+    const QString local = QDir::cleanPath(m_env.appDir + QStringLiteral("pdfm/") +
+                                          programFileName(QStringLiteral("pdftk")));
     return QFileInfo(local).isExecutable() ? local : QStringLiteral("pdftk");
 }
 
@@ -110,24 +117,19 @@ void DocumentOpener::single(Kind kind)
     const QString path = QDir::cleanPath(m_env.appDir + QStringLiteral("data/dok.pdf"));
     {
         DbQuery q;
-        q.setConnection(list.Connection());
-        q.SQL().add(documentSelect(kind, number, typ));
-        q.Open();
+        openDocumentSelect(q, kind, number, typ);
         if (q.IsEmpty()) {
             DocumentDisplay::mainMessage(m_env.box, notFound(kind, number));
             return;
         }
         QDir().mkpath(m_env.appDir + QStringLiteral("data"));
-        writeBlob(q.FieldByName(QStringLiteral("obsah")), path);
+        DocumentFetch::writeCell(q.FieldByName(QStringLiteral("obsah")), path);
         if (!QFile::exists(path)) {
             DocumentDisplay::mainMessage(m_env.box, notFound(kind, number));
             return;
         }
         q.Close();
-        q.SQL().setText(QStringLiteral("update oznamky set avizovano = \"%1\" where id = %2 and "
-                                       "avizovano is null")
-                            .arg(timestampText(m_env.clock.now()))
-                            .arg(id));
+        q.SQL().setLines(NoticeStatements::stampOpened(id, timestampText(m_env.clock.now())));
         q.Execute();
     }
     m_env.shell.openFile(path);
@@ -147,9 +149,7 @@ void DocumentOpener::merge(Kind kind)
         const auto [number, typ] = key(kind);
         numbers << number;
         DbQuery q;
-        q.setConnection(list.Connection());
-        q.SQL().add(documentSelect(kind, number, typ));
-        q.Open();
+        openDocumentSelect(q, kind, number, typ);
         if (q.IsEmpty())
             continue;
         QDir().mkpath(folder);
@@ -157,7 +157,7 @@ void DocumentOpener::merge(Kind kind)
         if (obsah.IsNull())
             continue;
         const QString part = QStringLiteral("dok%1.pdf").arg(parts.size() + 1);
-        writeBlob(obsah, folder + u'/' + part);
+        DocumentFetch::writeCell(obsah, folder + u'/' + part);
         parts << part;
     }
     if (parts.isEmpty()) {
@@ -168,16 +168,25 @@ void DocumentOpener::merge(Kind kind)
 
     const QString program = mergeProgram();
     const QString result = folder + QStringLiteral("/prehledd.pdf");
+    // pdftk opens its output by name and would write through a link planted
+    // there, and removing the name first leaves a moment to plant it again.
+    // So it writes into a fresh folder only this process may enter, and the
+    // finished file is renamed onto the name, replacing whatever lies there.
+    QTemporaryDir fresh(folder + QStringLiteral("/.prehledd-XXXXXX"));
+    if (!fresh.isValid())
+        throw Error(SafeFile::cannotCreate(result, fresh.errorString()));
+    const QString output = QDir(fresh.path()).dirName() + QStringLiteral("/prehledd.pdf");
     QDir::setCurrent(folder);
     QFile::remove(result);
     // The parts by name and in the order of the selection, never "*.pdf":
     // nothing else lying in the folder gets into the merge.
     const Processes::Result run = m_env.processes.runHiddenAndWait(
-        program, parts + QStringList{QStringLiteral("cat"), QStringLiteral("output"),
-                                     QStringLiteral("prehledd.pdf")});
+        program, parts + QStringList{QStringLiteral("cat"), QStringLiteral("output"), output});
     QDir::setCurrent(m_env.appDir);
     for (const QString& part : parts)
         QFile::remove(folder + u'/' + part);
+    if (run.started && QFile::exists(folder + u'/' + output))
+        SafeFile::replace(folder + u'/' + output, result);
     if (!run.started)
         throw Error(
             QStringLiteral("Spojení dokladů se nezdařilo: program \"%1\" nelze spustit (%2)")

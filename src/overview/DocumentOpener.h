@@ -33,26 +33,33 @@ public:
         Processes& processes;
         const Clock& clock;
     };
-    explicit DocumentOpener(Env env) : m_env(std::move(env)) {}
+    explicit DocumentOpener(Env env);
 
     void suiButton2Click(); // the notice's own document
     void suiButton3Click(); // the related order document
 
     // pdfm/pdftk beside the program when it is there, else pdftk from PATH.
     QString mergeProgram() const;
+    // The most bytes a document may hold; larger ones are refused unread.
+    void setDocumentLimit(qint64 bytes) { m_documentLimit = bytes; }
 
 private:
     enum class Kind { Notice, Order };
     void open(Kind kind);
-    QString documentSelect(Kind kind, const QString& number, const QString& typ) const;
+    // The condition of the button's document select, after "where".
+    QString documentCondition(Kind kind, const QString& number, const QString& typ) const;
+    // Measures the documents, then opens the select on `q`.
+    void openDocumentSelect(DbQuery& q, Kind kind, const QString& number, const QString& typ) const;
     void single(Kind kind);
     void merge(Kind kind);
+    QString subject(Kind kind, const QString& numbers) const; // "Doklad 123"
     QString notFound(Kind kind, const QString& numbers) const;
     // The number (and type) the button looks the document up by, from the
     // current row.
     QPair<QString, QString> key(Kind kind) const;
 
     Env m_env;
+    qint64 m_documentLimit;
 };
 
 } // namespace oz

@@ -30,6 +30,15 @@ QMessageBox::Icon iconOf(MessageBox::Icon icon)
     return icon == MessageBox::Icon::Stop ? QMessageBox::Critical : QMessageBox::Information;
 }
 
+// The texts carry document numbers and server messages: Qt must never read
+// them as markup (an <img> of a device file would load forever). The text is
+// set only once the box takes it as plain text.
+void setPlainText(QMessageBox& box, const QString& text)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+}
+
 class WidgetModeless final : public MessageBox::Modeless
 {
 public:
@@ -50,7 +59,8 @@ private:
 void WidgetMessageBox::show(const QString& caption, const QString& text, Icon icon)
 {
     QtTexts::ensureCzech();
-    QMessageBox box(iconOf(icon), caption, text, QMessageBox::Ok);
+    QMessageBox box(iconOf(icon), caption, QString(), QMessageBox::Ok);
+    setPlainText(box, text);
     prepare(box);
     box.exec();
 }
@@ -59,7 +69,8 @@ std::unique_ptr<MessageBox::Modeless> WidgetMessageBox::showModeless(const QStri
                                                                      const QString& text, Icon icon)
 {
     QtTexts::ensureCzech();
-    auto* box = new QMessageBox(iconOf(icon), caption, text, QMessageBox::Ok);
+    auto* box = new QMessageBox(iconOf(icon), caption, QString(), QMessageBox::Ok);
+    setPlainText(*box, text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     prepare(*box);

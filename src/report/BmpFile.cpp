@@ -1,5 +1,7 @@
 #include "report/BmpFile.h"
 
+#include "platform/SafeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -52,7 +54,11 @@ struct Channel
             ++shift;
         max = mask >> shift;
     }
-    int of(quint32 pixel) const { return max ? int((pixel & mask) >> shift) * 255 / int(max) : 0; }
+    // In 64 bits: a mask of more than 23 bits times 255 leaves 32.
+    int of(quint32 pixel) const
+    {
+        return max ? int(quint64((pixel & mask) >> shift) * 255 / max) : 0;
+    }
 };
 
 struct Masks
@@ -274,13 +280,7 @@ QByteArray encode(const QImage& source, int bits)
 
 void save(const QImage& image, int bitsPerPixel, const QString& path)
 {
-    const QByteArray bmp = encode(image, bitsPerPixel);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
-    if (file.write(bmp) != bmp.size() || !file.flush())
-        throw Error(QStringLiteral("Stream write error"));
+    SafeFile::write(path, encode(image, bitsPerPixel));
 }
 
 QImage load(const QString& path)

@@ -4,11 +4,10 @@
 #include "platform/DateText.h"
 #include "platform/Error.h"
 #include "platform/Fonts.h"
+#include "platform/SafeFile.h"
 #include "report/BarcodeImage.h"
 #include "report/ReportBands.h"
 
-#include <QDir>
-#include <QFile>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -100,26 +99,17 @@ int NoticeReport::print(QPagedPaintDevice& device, const QDateTime& printTime)
 
 int NoticeReport::writePdf(const QString& path, const QDateTime& printTime)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+    // A half-written report never takes the place of a file.
+    SafeFile file(path);
     int pages = 0;
-    try {
-        {
-            QPdfWriter writer(&file);
-            writer.setCreator(QStringLiteral("oznamky"));
-            writer.setTitle(QStringLiteral("VYBRANÉ ZÁZNAMY NA VĚDOMÍ"));
-            setUpPage(writer);
-            pages = print(writer, printTime);
-        }
-        if (file.error() != QFileDevice::NoError)
-            throw Error(QStringLiteral("Stream write error"));
-    } catch (...) {
-        // A half-written report is of no use to anyone.
-        file.remove();
-        throw;
+    {
+        QPdfWriter writer(&file.device());
+        writer.setCreator(QStringLiteral("oznamky"));
+        writer.setTitle(QStringLiteral("VYBRANÉ ZÁZNAMY NA VĚDOMÍ"));
+        setUpPage(writer);
+        pages = print(writer, printTime);
     }
+    file.commit();
     return pages;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "update/HttpHeaderReader.h"
+#include "update/LineConnection.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -34,6 +35,12 @@ class HttpClient : public QObject
     Q_OBJECT
 public:
     static constexpr int maxRelocations = 10;
+    enum class State {
+        Idle,
+        Connecting,    // looking the host up, connecting
+        ReadingHeader, // the request is sent
+        ReadingBody,
+    };
 
     explicit HttpClient(QObject* parent = nullptr);
     ~HttpClient() override;
@@ -50,22 +57,31 @@ public:
     void setReceiver(QIODevice* device) { m_receiver = device; }
     // Longest silence of the server before the GET gives up.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    // Bytes the document may have; past them the GET stops with an error.
+    void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
 
     // Raises HttpError on an HTTP failure, Error for anything else (a
-    // malformed response, a header line over 8192 bytes, a second GET while
-    // one runs, a stream that cannot be written).
+    // malformed response, a header line over 8192 bytes or a header over
+    // 64 KiB, a document over the size limit, a second GET while one runs,
+    // a stream that cannot be written).
     void get();
 
     int statusCode() const { return m_head.status; }
     QString reasonPhrase() const { return QString::fromLatin1(m_head.reason); }
     QByteArray contentType() const { return m_head.contentType; }
-    bool isBusy() const { return m_busy; }
+    State state() const { return m_state; }
+    bool isBusy() const { return m_state != State::Idle; }
 
 private:
     // One request; the next URL when the answer relocates, else empty.
     QString exchange(const QString& url);
-    void deliver(QByteArrayView bytes, qint64& remaining);
-    void dropConnection();
+    void connectTo(const QString& host, const QString& portText);
+    void readHeader();
+    void readBody();
+    void deliver(QByteArrayView bytes, qint64& remaining, qint64& delivered);
+    // Why the connection ended, when a socket error ended it; fallback when
+    // the server just closed it.
+    QString brokenText(const QString& fallback) const;
 
     QString m_url;
     QString m_proxy;
@@ -75,10 +91,10 @@ private:
     QString m_userAgent = QStringLiteral("Mozilla/3.0 (compatible)");
     QIODevice* m_receiver = nullptr;
     int m_timeoutMs = 60000;
-    bool m_busy = false;
+    qint64 m_sizeLimit;
+    State m_state = State::Idle;
     HttpResponseHead m_head;
-    class Connection;
-    Connection* m_connection = nullptr;
+    LineConnection m_connection{0};
 };
 
 } // namespace oz

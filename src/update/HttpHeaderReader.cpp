@@ -57,10 +57,13 @@ HttpHeaderReader::Result HttpHeaderReader::feed(QByteArrayView buffer, qsizetype
             return Result::NeedMore;
         if (scan.status == LineScan::TooLong)
             return Result::LineTooLong;
+        if (m_headerBytes + scan.consumed > maxHeaderBytes)
+            return Result::TooLarge;
         QByteArrayView line = scan.line;
         if (line.endsWith('\r'))
             line.chop(1);
         consumed += scan.consumed;
+        m_headerBytes += scan.consumed;
         m_firstLine = false;
         if (line.isEmpty())
             return Result::Complete;

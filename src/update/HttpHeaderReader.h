@@ -28,8 +28,11 @@ public:
         NeedMore,    // the header has not ended yet
         Complete,    // the header has ended; bytes after consumed are the body
         LineTooLong, // a header line is longer than maxLineBytes
+        TooLarge,    // the header is longer than maxHeaderBytes
     };
     static constexpr qsizetype maxLineBytes = 8192;
+    // The whole header, every line with its line end.
+    static constexpr qsizetype maxHeaderBytes = 65536;
 
     Result feed(QByteArrayView buffer, qsizetype& consumed);
     const HttpResponseHead& head() const { return m_head; }
@@ -40,6 +43,7 @@ private:
 
     HttpResponseHead m_head;
     bool m_firstLine = true;
+    qsizetype m_headerBytes = 0;
 };
 
 } // namespace oz

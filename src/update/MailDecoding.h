@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QString>
 
 namespace oz {
 
@@ -38,9 +39,19 @@ QByteArray decodeUuencodeLines(LineSpan lines);
 // The lines joined by CR LF, without a final CR LF.
 QByteArray joinLines(LineSpan lines);
 
+// Bytes in a named character set as text. UTF-8, ISO-8859-2, ISO-8859-1,
+// Windows-1250 and US-ASCII are known here, other sets through the
+// platform's converter when it has them; an unknown set is read as
+// Windows-1250, the suite's own code page.
+QString decodeCharset(QByteArrayView charset, QByteArrayView bytes);
+
 // Decodes the encoded words "=?charset?B?...?=" and "=?charset?Q?...?=" of
-// a header text. The charset is not converted. Blanks between two encoded
-// words are dropped.
-QByteArray decodeEncodedWords(QByteArrayView text);
+// a header text, each in its own character set; the text around them is
+// read as Windows-1250. Blanks between two encoded words are dropped. Time
+// linear in the text's length, however many words are left unclosed.
+QString decodeEncodedWords(QByteArrayView text);
+
+// "%XX" turned into its byte; a "%" without two hex digits stays.
+QByteArray decodePercent(QByteArrayView text);
 
 } // namespace oz

@@ -2,6 +2,10 @@
 
 #include "db/TextCodec.h"
 
+#include <algorithm>
+#include <map>
+#include <optional>
+
 namespace oz {
 
 namespace {
@@ -59,6 +63,107 @@ bool isUuBegin(QByteArrayView line)
     return mode >= 1 && mode <= 776;
 }
 
+// Calls take(attribute, value) for every "attribute=value" after the
+// field's first ";", a quoted value unquoted ("\\" escapes honoured).
+template <class Take> void forEachParameter(QByteArrayView field, Take take)
+{
+    qsizetype i = field.indexOf(';');
+    if (i < 0)
+        return;
+    for (++i; i < field.size(); ++i) {
+        qsizetype j = i;
+        while (j < field.size() && field[j] != '=' && field[j] != ';')
+            ++j;
+        const QByteArrayView attribute = field.sliced(i, j - i).trimmed();
+        if (j == field.size() || field[j] == ';') {
+            i = j;
+            continue;
+        }
+        ++j;
+        while (j < field.size() && isBlank(field[j]))
+            ++j;
+        QByteArray value;
+        const bool quoted = j < field.size() && field[j] == '"';
+        if (quoted) {
+            for (++j; j < field.size() && field[j] != '"'; ++j) {
+                if (field[j] == '\\' && j + 1 < field.size())
+                    ++j;
+                value += field[j];
+            }
+        }
+        qsizetype end = field.indexOf(';', j);
+        if (end < 0)
+            end = field.size();
+        if (!quoted)
+            value = field.sliced(j, end - j).trimmed().toByteArray();
+        take(attribute, value);
+        i = end;
+    }
+}
+
+// An RFC 2231 value ("charset'language'%xx..." when extended): its bytes
+// and, through charset, the character set it names.
+QByteArray extendedBytes(QByteArrayView value, QByteArrayView& charset)
+{
+    const qsizetype first = value.indexOf('\'');
+    const qsizetype second = first < 0 ? -1 : value.indexOf('\'', first + 1);
+    if (second >= 0) {
+        charset = value.first(first);
+        value = value.sliced(second + 1);
+    }
+    return decodePercent(value);
+}
+
+// The RFC 2231 form of a parameter: "name*=" whole, or the sections
+// "name*0", "name*1", ... in order up to the first one missing, each
+// percent-encoded when its name ends in "*". Only an extended first part
+// names the character set.
+QString extendedParameter(QByteArrayView field, QByteArrayView name)
+{
+    constexpr int maxSections = 1000;
+    std::optional<QByteArray> whole;
+    std::map<int, std::pair<QByteArray, bool>> sections; // number: value, extended
+    forEachParameter(field, [&](QByteArrayView attribute, QByteArray value) {
+        if (attribute.size() <= name.size() || !startsWithNoCase(attribute, name) ||
+            attribute[name.size()] != '*')
+            return;
+        QByteArrayView number = attribute.sliced(name.size() + 1);
+        if (number.isEmpty()) {
+            if (!whole)
+                whole = std::move(value);
+            return;
+        }
+        const bool extended = number.endsWith('*');
+        if (extended)
+            number.chop(1);
+        if (number.isEmpty() || number.size() > 3 ||
+            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return;
+        sections.try_emplace(number.toInt(), std::move(value), extended);
+    });
+    QByteArrayView charset;
+    if (whole) {
+        const QByteArray bytes = extendedBytes(*whole, charset);
+        return decodeCharset(charset, bytes);
+    }
+    QByteArray bytes;
+    bool extended = false;
+    for (int n = 0; n < maxSections; ++n) {
+        const auto it = sections.find(n);
+        if (it == sections.end())
+            break;
+        const auto& [value, percent] = it->second;
+        if (!percent)
+            bytes += value;
+        else if (n == 0)
+            bytes += extendedBytes(value, charset);
+        else
+            bytes += decodePercent(value);
+        extended = extended || percent;
+    }
+    return extended ? decodeCharset(charset, bytes) : decodeEncodedWords(bytes);
+}
+
 class MailParser
 {
 public:
@@ -76,7 +181,7 @@ public:
             ++end;
         const LineSpan header = lines.mid(start, end - start);
         const LineSpan body = end < lines.size() ? lines.mid(end + 1) : LineSpan();
-        const QByteArray subject =
+        const QString subject =
             decodeEncodedWords(headerValue(headerField(header, "SUBJECT:"))).trimmed();
         if (outermost) {
             for (QByteArrayView line : header)
@@ -87,7 +192,7 @@ public:
     }
 
 private:
-    void takePart(LineSpan header, LineSpan body, int depth, const QByteArray& subject)
+    void takePart(LineSpan header, LineSpan body, int depth, const QString& subject)
     {
         const QByteArray typeField = headerField(header, "CONTENT-TYPE:");
         QByteArray type = headerValue(typeField).toUpper();
@@ -97,9 +202,9 @@ private:
             headerValue(headerField(header, "CONTENT-TRANSFER-ENCODING:")).toUpper();
         if (encoding.isEmpty())
             encoding = "7BIT";
-        QByteArray name = headerParameter(typeField, "NAME");
+        QString name = headerParameterText(typeField, "NAME");
         if (name.isEmpty())
-            name = headerParameter(headerField(header, "CONTENT-DISPOSITION:"), "FILENAME");
+            name = headerParameterText(headerField(header, "CONTENT-DISPOSITION:"), "FILENAME");
 
         if (type.contains("MULTIPART") && depth < maxDepth) {
             const QByteArray boundary = headerParameter(typeField, "BOUNDARY");
@@ -122,7 +227,7 @@ private:
     }
 
     void splitMultipart(LineSpan body, const QByteArray& boundary, int depth,
-                        const QByteArray& subject)
+                        const QString& subject)
     {
         const QByteArray closing = boundary + "--";
         qsizetype partStart = -1;
@@ -153,7 +258,7 @@ private:
         finishPart(body.size());
     }
 
-    void takeUuencodedBlocks(LineSpan body, const QByteArray& subject)
+    void takeUuencodedBlocks(LineSpan body, const QString& subject)
     {
         for (qsizetype i = 0; i < body.size(); ++i) {
             if (!isUuBegin(body[i]))
@@ -161,10 +266,11 @@ private:
             qsizetype end = i + 1;
             while (end < body.size() && body[end].trimmed().compare("end", Qt::CaseInsensitive))
                 ++end;
-            const QByteArray name = body[i]
-                                        .sliced(10)
-                                        .first(std::min<qsizetype>(64, body[i].size() - 10))
-                                        .toByteArray();
+            const QString name =
+                TextCodec::cp1250().decode(body[i]
+                                               .sliced(10)
+                                               .first(std::min<qsizetype>(64, body[i].size() - 10))
+                                               .toByteArray());
             add(name, QByteArray(), decodeUuencodeLines(body.mid(i, end - i)), subject);
             i = end;
         }
@@ -181,13 +287,12 @@ private:
         return joinLines(body);
     }
 
-    void add(const QByteArray& rawName, const QByteArray& type, QByteArray content,
-             const QByteArray& subject)
+    void add(const QString& givenName, const QByteArray& type, QByteArray content,
+             const QString& subject)
     {
-        const TextCodec& codec = TextCodec::cp1250();
-        QString name = safeFileName(codec.decode(rawName).trimmed());
+        QString name = safeFileName(givenName.trimmed());
         if (!usableName(name)) {
-            name = codec.decode(subject);
+            name = subject;
             if (type == "TEXT/HTML")
                 name = changeExtension(name, QStringLiteral(".html"));
             else if (type == "IMAGE/JPEG")
@@ -257,9 +362,17 @@ QByteArray headerParameter(QByteArrayView field, QByteArrayView name)
             while (!value.isEmpty() && (value.back() == '"' || value.back() == '\''))
                 value.chop(1);
         }
-        return decodeEncodedWords(value.trimmed()).trimmed();
+        return value.trimmed().toByteArray();
     }
     return QByteArray();
+}
+
+QString headerParameterText(QByteArrayView field, QByteArrayView name)
+{
+    const QString plain = decodeEncodedWords(headerParameter(field, name)).trimmed();
+    if (!plain.isEmpty())
+        return plain;
+    return extendedParameter(field, name).trimmed();
 }
 
 QString safeFileName(const QString& name)
@@ -267,7 +380,9 @@ QString safeFileName(const QString& name)
     QString out;
     out.reserve(name.size());
     for (QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringView(u"\\/:*?\"<>|").contains(c))
+        // Control characters of both ranges: names decoded from UTF-8 can
+        // carry the second one (U+0080 to U+009F) as easily as the first.
+        if (c.category() == QChar::Other_Control || QStringView(u"\\/:*?\"<>|").contains(c))
             continue;
         out += c;
     }

@@ -19,7 +19,7 @@ struct MailAttachment
 struct MailMessage
 {
     QList<QByteArray> header; // the header block as received
-    QByteArray subject;       // encoded words decoded, cut at the first ";"
+    QString subject;          // encoded words decoded, cut at the first ";"
     QList<MailAttachment> attachments;
 
     // lines: the message without line ends, as a POP3 server sends it once
@@ -34,12 +34,18 @@ QByteArray headerField(LineSpan header, QByteArrayView name);
 // A field's value: trimmed and cut at the first ";".
 QByteArray headerValue(QByteArrayView field);
 
-// The value of a "name=value" parameter of a field, unquoted, encoded words
-// decoded; empty when the field has none.
+// The value of a "name=value" parameter of a field, unquoted and trimmed;
+// empty when the field has none.
 QByteArray headerParameter(QByteArrayView field, QByteArrayView name);
 
+// A parameter as text: the plain "name=value" with its encoded words
+// decoded, or when that is empty the RFC 2231 form ("name*=charset'lang'%xx"
+// or the sections "name*0*=", "name*1*=", ..., "name*0=", ...) decoded in its
+// character set; empty when the field has neither.
+QString headerParameterText(QByteArrayView field, QByteArrayView name);
+
 // A name fit to be a bare file name: \ / : * ? " < > | and control
-// characters removed.
+// characters (C0, DEL and C1) removed.
 QString safeFileName(const QString& name);
 
 } // namespace oz

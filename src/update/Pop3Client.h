@@ -31,6 +31,11 @@ class Pop3Client
 {
 public:
     static constexpr int defaultPort = 110;
+    enum class State {
+        NotConnected,
+        Authorization, // greeted; USER and PASS to come
+        Transaction,   // logged in
+    };
 
     Pop3Client();
     ~Pop3Client();
@@ -43,6 +48,9 @@ public:
     void setPassWord(const QString& v) { m_passWord = v; }
     // Longest silence of the server before an exchange gives up.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    // Bytes a message may have; a larger one stays empty and the
+    // connection is dropped.
+    void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
 
     bool connectToServer();
     bool login();
@@ -55,6 +63,7 @@ public:
     // QUIT, when still connected.
     void quit();
     bool isConnected() const;
+    State state() const { return isConnected() ? m_state : State::NotConnected; }
     // The last reply line, or why the connection was lost.
     QString lastReply() const { return m_lastReply; }
 
@@ -69,7 +78,9 @@ private:
     QString m_userName;
     QString m_passWord;
     int m_timeoutMs = 60000;
+    qint64 m_sizeLimit;
     std::unique_ptr<LineConnection> m_connection;
+    State m_state = State::NotConnected;
     int m_count = 0;
     int m_seen = 0; // answer to LAST
     QList<Pop3Message> m_messages;

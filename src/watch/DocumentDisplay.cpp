@@ -2,11 +2,11 @@
 
 #include "db/DbConnection.h"
 #include "db/DbQuery.h"
-#include "db/SqlText.h"
-#include "platform/Convert.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
+#include "watch/DocumentFetch.h"
+#include "watch/NoticeStatements.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,17 +14,11 @@
 
 namespace oz {
 
-QString typeNumber(const QString& typ)
-{
-    return QString::number(strToInt(typ.trimmed()));
-}
-
 DocumentDisplay::DocumentDisplay(DbConnection& connection, DbQuery& query, QString appDir,
                                  MessageBox& box, Shell& shell)
     : m_connection(connection), m_query(query), m_appDir(std::move(appDir)), m_box(box),
-      m_shell(shell)
-{
-}
+      m_shell(shell), m_documentLimit(DocumentFetch::defaultLimit())
+{}
 
 void DocumentDisplay::mainMessage(MessageBox& box, const QString& text)
 {
@@ -45,11 +39,12 @@ void DocumentDisplay::show(const QString& typ, const QString& number)
         return;
     }
     const QString notFound = QStringLiteral("Doklad ") + number + QStringLiteral(" nenalezen!");
+    const QString condition = NoticeStatements::noticeDocument(typ, number);
     m_query.Close();
     m_query.SQL().clear();
-    m_query.SQL().add(QStringLiteral("select obsah, id from doklady where typ = ") +
-                      typeNumber(typ) + QStringLiteral(" and cislodokladu = ") +
-                      SqlText::quoted(number));
+    DocumentFetch::checkSize(m_connection, condition, QStringLiteral("Doklad ") + number,
+                             m_documentLimit);
+    m_query.SQL().setLines(NoticeStatements::documentContentAndId(condition));
     m_query.Open();
     if (m_query.IsEmpty()) {
         m_query.Close();
@@ -58,15 +53,9 @@ void DocumentDisplay::show(const QString& typ, const QString& number)
     }
     QDir().mkpath(m_appDir + QStringLiteral("data"));
     const QString path = documentFile();
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw Error(QStringLiteral("Cannot create file \"%1\". %2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()));
-        m_query.FieldByName(QStringLiteral("obsah")).SaveToStream(file);
-        m_query.Close();
-        m_connection.Disconnect();
-    }
+    DocumentFetch::writeCell(m_query.FieldByName(QStringLiteral("obsah")), path);
+    m_query.Close();
+    m_connection.Disconnect();
     QCoreApplication::processEvents();
     if (QFile::exists(path))
         m_shell.openFile(path);

@@ -20,6 +20,8 @@ public:
     void show(const QString& typ, const QString& number);
 
     QString documentFile() const;
+    // The most bytes a document may hold; larger ones are refused unread.
+    void setDocumentLimit(qint64 bytes) { m_documentLimit = bytes; }
     static void mainMessage(MessageBox& box, const QString& text);
 
 private:
@@ -28,9 +30,7 @@ private:
     QString m_appDir;
     MessageBox& m_box;
     Shell& m_shell;
+    qint64 m_documentLimit;
 };
-
-// The document type goes into statements as a number only.
-QString typeNumber(const QString& typ);
 
 } // namespace oz

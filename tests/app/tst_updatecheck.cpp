@@ -4,9 +4,13 @@
 #include "ServerProcess.h"
 #include "TempAppDir.h"
 #include "TestDb.h"
+#include "UpdateSigner.h"
 #include "app/MainWindow.h"
 #include "app/UpdateCheck.h"
+#include "platform/Cp1250.h"
 #include "platform/DateText.h"
+#include "platform/ErrorReporter.h"
+#include "watch/PollCycle.h"
 
 #include <QtTest>
 
@@ -31,6 +35,7 @@ class TestUpdateCheck : public QObject
 
     QTemporaryDir serverRoot;
     ServerProcess ftp;
+    UpdateSigner signer;
     std::unique_ptr<TestDb> db;
     std::unique_ptr<TempAppDir> app;
     std::unique_ptr<QTemporaryDir> work;
@@ -66,7 +71,7 @@ class TestUpdateCheck : public QObject
     {
         auto w = std::make_unique<MainWindow>(AppPaths::forProgram(app->programFile()),
                                               Services{&box, &shell, &processes, &speaker, &clock});
-        w->Zmysqldatabase2().setSQLHourGlass(false);
+        w->mainConnection().setSQLHourGlass(false);
         w->FormCreate({});
         return w;
     }
@@ -77,6 +82,7 @@ private slots:
         startDir = QDir::currentPath();
         db = std::make_unique<TestDb>(QStringLiteral("update"));
         writeFile(serverRoot.filePath("lorkan/vorna05/setupozk.exe"), "installer bytes");
+        QVERIFY2(signer.start(), qPrintable(signer.error()));
         QVERIFY2(ftp.start(python(), {script(QStringLiteral("ftp-server.py")), serverRoot.path(),
                                       QStringLiteral("oz"), QStringLiteral("ozheslo")}),
                  qPrintable(ftp.error()));
@@ -90,7 +96,6 @@ private slots:
         QVERIFY(QDir::setCurrent(work->path()));
         box.shown.clear();
         processes.detached.clear();
-        processes.detachedSearch.clear();
         processes.startResult = true;
         QFile program(app->programFile());
         QVERIFY(program.open(QIODevice::ReadWrite));
@@ -132,7 +137,7 @@ private slots:
         QVERIFY(box.shown.isEmpty()); // a failed check is not shown
         QVERIFY(processes.detached.isEmpty());
         QVERIFY(!w->endRequested());
-        QVERIFY(w->Timer1().isActive()); // the session opened as usual
+        QVERIFY(w->poll().scheduled()); // the session opened as usual
         QVERIFY(!QFile::exists(app->root() + "updlog/oznamky.log"));
     }
 
@@ -141,6 +146,9 @@ private slots:
         serveStamp("2024-01-01 10:00:00");
         TempAppDir::writeCp1250(app->settingsFile(), logOn(ftpKeys()));
         db->exec("DELETE FROM historiem");
+        // A stale (or planted) installer beside the program is not the one
+        // that runs.
+        writeFile(app->appDir() + "setupozk.exe", "stale installer");
         auto w = start();
         QCOMPARE(TempAppDir::readBytes(QStringLiteral("setupozk.exe")),
                  QByteArray("installer bytes"));
@@ -149,8 +157,9 @@ private slots:
         QCOMPARE(
             box.shown[0].text,
             QStringLiteral("Nyní bude aktualizován program Oznamky.\nNutný restart programu!"));
-        QCOMPARE(processes.detached, QStringList{"setupozk.exe"});
-        QCOMPARE(processes.detachedSearch[0], (QStringList{app->appDir(), work->path() + u'/'}));
+        QCOMPARE(processes.detached, QStringList{work->path() + "/setupozk.exe"});
+        QCOMPARE(TempAppDir::readBytes(app->appDir() + "setupozk.exe"),
+                 QByteArray("stale installer"));
         QVERIFY(w->endRequested());
         // the start-up carried on to its end: the start is recorded
         QCOMPARE(db->scalar("select count(*) from historiem"), QStringLiteral("1"));
@@ -169,6 +178,38 @@ private slots:
         clock.advance(-3600);
     }
 
+    void checkNeedsNoMainWindow_data()
+    {
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("texts");
+        const QString updating =
+            QStringLiteral("Nyní bude aktualizován program Oznamky.\nNutný restart programu!");
+        QTest::newRow("installer started")
+            << true << QStringList{"requestEnd", "hideWindows"} << QStringList{updating};
+        QTest::newRow("installer that cannot start")
+            << false << QStringList()
+            << QStringList{updating, "Instalační program \"setupozk.exe\" nelze spustit."};
+    }
+
+    void checkNeedsNoMainWindow()
+    {
+        QFETCH(bool, starts);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, texts);
+        serveStamp("2024-01-01 10:00:00");
+        TempAppDir::writeCp1250(app->settingsFile(), logOn(ftpKeys()));
+        processes.startResult = starts;
+        const ErrorReporter errors(box, QStringLiteral("oznamky"));
+        QStringList called;
+        Aktualizaceprogr({AppPaths::forProgram(app->programFile()), clock, box, processes, errors,
+                          [&] { called << QStringLiteral("requestEnd"); },
+                          [&] { called << QStringLiteral("hideWindows"); }});
+        QCOMPARE(processes.detached, QStringList{work->path() + "/setupozk.exe"});
+        QCOMPARE(box.texts(), texts);
+        QCOMPARE(called, calls);
+    }
+
     void installerThatCannotStart()
     {
         serveStamp("2024-01-01 10:00:00");
@@ -180,7 +221,7 @@ private slots:
                               "Instalační program \"setupozk.exe\" nelze spustit."}));
         QCOMPARE(box.shown[1].caption, QStringLiteral("oznamky"));
         QVERIFY(!w->endRequested());
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(w->poll().scheduled());
     }
 
     void sameBuildStartsNormally()
@@ -193,6 +234,81 @@ private slots:
         QVERIFY(!w->endRequested());
         QVERIFY(!QFile::exists(QStringLiteral("setupozk.exe")));
         QCOMPARE(transferLog().mid(7), QStringList(5, QString()));
+    }
+
+    void signedUpdate_data()
+    {
+        QTest::addColumn<QString>("programIniKey");
+        QTest::addColumn<QString>("settingsKey");
+        QTest::addColumn<QString>("change");  // "": the published signature fits
+        QTest::addColumn<QString>("refusal"); // empty: the update goes ahead
+        // Another key: RFC 8032's first test key.
+        const QString otherKey =
+            QStringLiteral("MCowBQYDK2VwAyEA11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=");
+        QTest::newRow("key in the program INI file") << "publisher"
+                                                     << ""
+                                                     << ""
+                                                     << "";
+        QTest::newRow("the settings file's key wins") << otherKey << "publisher"
+                                                      << ""
+                                                      << "";
+        QTest::newRow("installer changed on the server")
+            << ""
+            << "publisher"
+            << "installer"
+            << "NOVÁ VERZE programu odmítnuta: podpis setupozk.sig nesouhlasí";
+        QTest::newRow("signature missing on the server")
+            << "publisher"
+            << ""
+            << "missing"
+            << "NOVÁ VERZE programu odmítnuta: chybí podpis setupozk.sig";
+        QTest::newRow("signed with another key")
+            << "publisher" << otherKey << ""
+            << "NOVÁ VERZE programu odmítnuta: podpis setupozk.sig nesouhlasí";
+    }
+
+    void signedUpdate()
+    {
+        QFETCH(QString, programIniKey);
+        QFETCH(QString, settingsKey);
+        QFETCH(QString, change);
+        QFETCH(QString, refusal);
+        const auto keyLine = [&](const QString& key) {
+            if (key.isEmpty())
+                return QString();
+            return QStringLiteral("UpdateKey=") +
+                   (key == QLatin1String("publisher") ? signer.publicKey() : key) +
+                   QStringLiteral("\r\n");
+        };
+        const QByteArray signature = signer.sign("installer bytes");
+        QVERIFY2(signature.size() == 64, qPrintable(signer.error()));
+        const QString signatureOnServer = serverRoot.filePath("lorkan/vorna05/setupozk.sig");
+        QFile::remove(signatureOnServer);
+        if (change != QLatin1String("missing"))
+            writeFile(signatureOnServer, signature);
+        if (change == QLatin1String("installer"))
+            writeFile(serverRoot.filePath("lorkan/vorna05/setupozk.exe"), "installer bytez");
+        serveStamp("2024-01-01 10:00:00");
+        TempAppDir::writeCp1250(app->programIni(), "[LogOn]\r\n" + keyLine(programIniKey));
+        TempAppDir::writeCp1250(app->settingsFile(), logOn(ftpKeys() + keyLine(settingsKey)));
+        auto w = start();
+        writeFile(serverRoot.filePath("lorkan/vorna05/setupozk.exe"), "installer bytes");
+        QFile::remove(signatureOnServer);
+        const QByteArray log = TempAppDir::readBytes(app->root() + "updlog/oznamky.log");
+        if (refusal.isEmpty()) {
+            QCOMPARE(processes.detached, QStringList{work->path() + "/setupozk.exe"});
+            QCOMPARE(box.shown.size(), 1);
+            QVERIFY(w->endRequested());
+            QCOMPARE(log, QByteArray("05.03.2024 9:07:05 - NOV\xc1 VERZE programu\r\n"));
+            return;
+        }
+        // Refused: deleted, logged, nothing shown or started, start-up goes on.
+        QVERIFY(!QFile::exists(QStringLiteral("setupozk.exe")));
+        QVERIFY(processes.detached.isEmpty());
+        QVERIFY(box.shown.isEmpty());
+        QVERIFY(!w->endRequested());
+        QVERIFY(w->poll().scheduled());
+        QCOMPARE(log, "05.03.2024 9:07:05 - " + Cp1250::encode(refusal) + "\r\n");
     }
 };
 

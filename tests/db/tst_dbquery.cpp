@@ -9,12 +9,12 @@
 #include <QBuffer>
 #include <QSignalSpy>
 #include <QStringEncoder>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <atomic>
+#include <future>
 #include <thread>
-#include <unistd.h>
 
 using namespace oz;
 using oz::test::TestDb;
@@ -134,32 +134,27 @@ private slots:
     void portZeroMeans3306()
     {
         // A listener on 3306 that hangs up at once: the attempt must reach it.
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(3306);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(s);
+        std::promise<bool> listening;
+        std::atomic<bool> accepted{false};
+        std::thread peer([&] {
+            QTcpServer listener;
+            const bool ok = listener.listen(QHostAddress::LocalHost, 3306);
+            listening.set_value(ok);
+            if (ok && listener.waitForNewConnection(10000)) {
+                accepted = true;
+                delete listener.nextPendingConnection();
+            }
+        });
+        if (!listening.get_future().get()) {
+            peer.join();
             QSKIP("port 3306 is taken on this machine");
         }
-        ::listen(s, 4);
-        bool accepted = false;
-        std::thread peer([&] {
-            const int c = ::accept(s, nullptr, nullptr);
-            accepted = c >= 0;
-            if (c >= 0)
-                ::close(c);
-        });
         DbConnection c;
         db->configure(c);
         c.setPort(0);
         c.setProperties({QStringLiteral("timeout=3")});
         QVERIFY(errorOf([&] { c.Connect(); }).startsWith(QStringLiteral("SQL Error: ")));
         peer.join();
-        ::close(s);
         QVERIFY(accepted);
     }
 

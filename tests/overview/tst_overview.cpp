@@ -1,6 +1,8 @@
 // The overview against the real server: the six selections and their
 // stamps, the grid's colours, sorting and selection, marking, the note
 // popup, and opening or merging documents (with the real pdftk).
+#include "HostTools.h"
+#include "PlantedLink.h"
 #include "Recorders.h"
 #include "TcpProxy.h"
 #include "TempAppDir.h"
@@ -25,6 +27,7 @@
 #include <QProcess>
 #include <QSlider>
 #include <QtTest>
+#include <sys/resource.h>
 
 using namespace oz;
 using namespace oz::test;
@@ -60,10 +63,36 @@ QByteArray pdf(const QString& name, int pages)
     return f.readAll();
 }
 
+// The most this process has held in memory so far.
+qint64 peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Whether a label looks exactly as a label that takes its text as plain
+// text would, in the same place.
+bool drawnAsPlainText(QLabel& label)
+{
+    QLabel plain(label.parentWidget());
+    plain.setGeometry(label.geometry());
+    plain.setFont(label.font());
+    plain.setStyleSheet(label.styleSheet());
+    plain.setWordWrap(label.wordWrap());
+    plain.setAlignment(label.alignment());
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(label.text());
+    return label.grab().toImage() == plain.grab().toImage();
+}
+
 QString run(const QString& program, const QStringList& args)
 {
+    QStringList hostArgs;
+    for (const QString& a : args)
+        hostArgs << oz::test::hostPath(a);
     QProcess p;
-    p.start(program, args);
+    p.start(oz::test::hostTool(program), hostArgs);
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
@@ -82,6 +111,7 @@ class TestOverview : public QObject
     SystemProcesses realProcesses;
     RecordingProcesses fakeProcesses;
     Processes* processes = &realProcesses;
+    qint64 documentLimit = 0; // 0: the build's
     MockClock clock{QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0))};
     std::unique_ptr<TempAppDir> app;
     std::unique_ptr<WindowPlacementStorage> storage;
@@ -91,7 +121,7 @@ class TestOverview : public QObject
     QList<QVector<NoticeRow>> printed;
     QMap<QString, int> ids;
 
-    NoticeGrid& grid() { return *w->RxDBGrid1; }
+    NoticeGrid& grid() { return w->grid(); }
     NoticeModel& model() { return grid().noticeModel(); }
 
     void open(Selection s)
@@ -99,7 +129,7 @@ class TestOverview : public QObject
         QVERIFY(prepareOverview(s, *w, settings, main, clock));
         w->show();
         QCoreApplication::processEvents();
-        QVERIFY(w->ZMysqlQuery1.Active());
+        QVERIFY(w->list().Active());
     }
     QStringList listed()
     {
@@ -124,7 +154,7 @@ class TestOverview : public QObject
     {
         QStringList out;
         for (BookmarkId b : grid().selectedRows())
-            out << model().index(w->ZMysqlQuery1.positionOf(b), 2).data().toString();
+            out << model().index(w->list().positionOf(b), 2).data().toString();
         return out;
     }
 
@@ -180,14 +210,18 @@ private slots:
         shell.opened.clear();
         printed.clear();
         processes = &realProcesses;
-        w = std::make_unique<OverviewWindow>(
-            OverviewWindow::Env{main, *errors, clock, *popup,
-                                [this](OverviewWindow& o) {
-                                    return std::make_unique<DocumentOpener>(DocumentOpener::Env{
-                                        o.Zmysqldatabase2, o.ZMysqlQuery1, *o.RxDBGrid1, *popup,
+        documentLimit = 0;
+        w = std::make_unique<OverviewWindow>(OverviewWindow::Env{
+            main, *errors, clock, *popup,
+            [this](OverviewWindow& o) {
+                auto opener = std::make_unique<DocumentOpener>(
+                    DocumentOpener::Env{o.ownConnection(), o.list(), o.grid(), *popup,
                                         app->appDir(), box, shell, *processes, clock});
-                                },
-                                [this](const QVector<NoticeRow>& rows) { printed << rows; }});
+                if (documentLimit)
+                    opener->setDocumentLimit(documentLimit);
+                return opener;
+            },
+            [this](const QVector<NoticeRow>& rows) { printed << rows; }});
     }
 
     void cleanup()
@@ -195,6 +229,37 @@ private slots:
         w.reset();
         popup.reset();
         main.Disconnect();
+    }
+
+    // The controls carry their form's names, as people who know the
+    // program's forms look for them.
+    void controlNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("storno") << "suiButton1"
+                                << "storno";
+        QTest::newRow("notice document") << "suiButton2"
+                                         << "zobrazit:\ndoklad na vědomí";
+        QTest::newRow("order document") << "suiButton3"
+                                        << "zobrazit: příkaz/externí\nobjednávka/výkupní list";
+        QTest::newRow("whole cells") << "suiCheckBox1"
+                                     << " zobrazovat kompletní obsah sloupce v okně";
+        QTest::newRow("mark seen") << "Oznaitjakoshldnutou1"
+                                   << "Označit jako shlédnutou";
+        QTest::newRow("mark unseen") << "Oznaitjakoneshldnutou1"
+                                     << "Označit jako neshlédnutou";
+        QTest::newRow("print") << "iskvybranchzznam1"
+                               << "Tisk vybraných záznamů";
+    }
+    void controlNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QCOMPARE(w->objectName(), QStringLiteral("TForm2"));
+        const QObject* control = w->findChild<QObject*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->property("text").toString(), text);
     }
 
     void selections_data()
@@ -235,7 +300,7 @@ private slots:
         QCOMPARE(value("avizovano", "E"), QStringLiteral("NULL")); // not ours
         QCOMPARE(value("avizovano", "B"), QStringLiteral("2024-03-03 09:05:00"));
         // the window opens on the last row, with nothing selected
-        QCOMPARE(w->ZMysqlQuery1.RecNo(), rows.size());
+        QCOMPARE(w->list().RecNo(), rows.size());
         QVERIFY(grid().selectedRows().empty());
         QVERIFY(box.shown.isEmpty());
     }
@@ -263,7 +328,7 @@ private slots:
                  NoticeModel::noteText);
         QCOMPARE(bg(0, 8), NoticeModel::unseenRow); // no note: the row's colour
         db->exec("UPDATE oznamky SET vzatooznamky = '2024-03-05 09:00:00'");
-        w->ZMysqlQuery1.Refresh();
+        w->list().Refresh();
         QCOMPARE(bg(0, 0), NoticeModel::oddRow);
         QCOMPARE(bg(1, 0), NoticeModel::evenRow);
         QCOMPARE(model().index(0, 0).data().toString(), QStringLiteral("05.03.2024 08:00"));
@@ -287,11 +352,11 @@ private slots:
         QCOMPARE(model().headerData(8, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral(" "));
         const QStringList server = listed();
-        w->ZMysqlQuery1.setRecNo(rowOf("B") + 1);
+        w->list().setRecNo(rowOf("B") + 1);
         w->RxDBGrid1TitleClick(4); // firma, by the Czech alphabet: Auto, Čáp, Čáp, Kovo, Žďár
         QCOMPARE(listed(), (QStringList{"B", "C", "C", "F", "A"}));
         QCOMPARE(model().title(4), QStringLiteral("firma •"));
-        QCOMPARE(w->ZMysqlQuery1.FieldByName("doklad").AsString(), QStringLiteral("B"));
+        QCOMPARE(w->list().FieldByName("doklad").AsString(), QStringLiteral("B"));
         w->RxDBGrid1TitleClick(2);
         QCOMPARE(model().title(4), QStringLiteral("firma"));
         QCOMPARE(model().title(2), QStringLiteral("č.dokladu •"));
@@ -303,7 +368,7 @@ private slots:
         w->suiButton1Click();
         open(Selection::All);
         QCOMPARE(model().title(0), QStringLiteral("odesláno"));
-        QCOMPARE(w->ZMysqlQuery1.SortedFields(), QString());
+        QCOMPARE(w->list().SortedFields(), QString());
     }
 
     void selectionRules()
@@ -322,13 +387,13 @@ private slots:
         QTest::mouseClick(grid().viewport(), Qt::RightButton, {},
                           grid().visualRect(model().index(2, 2)).center());
         QCOMPARE(selectedDoklady(), (QStringList{"A", "B"}));
-        QCOMPARE(w->ZMysqlQuery1.FieldByName("doklad").AsString(), QStringLiteral("F"));
+        QCOMPARE(w->list().FieldByName("doklad").AsString(), QStringLiteral("F"));
         clickRow(2);
         QTest::keyClick(&grid(), Qt::Key_Down, Qt::ShiftModifier);
         QCOMPARE(selectedDoklady(), (QStringList{"C", "C"}));
         QTest::keyClick(&grid(), Qt::Key_Down);
         QVERIFY(grid().selectedRows().empty());
-        QCOMPARE(w->ZMysqlQuery1.RecNo(), 5);
+        QCOMPARE(w->list().RecNo(), 5);
         // the report gets every row in the grid's order, the selected marked
         clickRow(3);
         clickRow(0, Qt::ControlModifier);
@@ -350,7 +415,7 @@ private slots:
         QCOMPARE(value("vzatooznamky", "A"), QStringLiteral("2024-03-05 10:00:00"));
         QCOMPARE(value("vzatooznamky", "C"), QStringLiteral("2024-03-05 10:00:00"));
         QCOMPARE(model().index(0, 7).data().toString(), QStringLiteral("05.03.2024 10:00"));
-        QCOMPARE(w->ZMysqlQuery1.FieldByName("doklad").AsString(), QStringLiteral("C"));
+        QCOMPARE(w->list().FieldByName("doklad").AsString(), QStringLiteral("C"));
         QVERIFY(model().index(0, 0).data(Qt::BackgroundRole).value<QColor>() !=
                 NoticeModel::unseenRow);
 
@@ -387,8 +452,8 @@ private slots:
         QVERIFY(main.sessionId() != cut);
         QCOMPARE(value("vzatooznamky", "A"), QStringLiteral("2024-03-05 10:00:00"));
         QCOMPARE(value("vzatooznamky", "C"), QStringLiteral("2024-03-05 10:00:00"));
-        QVERIFY(w->ZMysqlQuery1.Active());
-        QCOMPARE(w->ZMysqlQuery1.FieldByName("doklad").AsString(), QStringLiteral("A"));
+        QVERIFY(w->list().Active());
+        QCOMPARE(w->list().FieldByName("doklad").AsString(), QStringLiteral("A"));
         QCOMPARE(model().index(rowOf("A"), 7).data().toString(),
                  QStringLiteral("05.03.2024 10:00"));
         QCOMPARE(model().index(rowOf("A"), 0).data().toString(),
@@ -424,14 +489,14 @@ private slots:
         const QPoint inGrid = grid().viewport()->mapTo(&grid(), noteCell.center());
         QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, noteCell.center());
         QVERIFY(popup->isShowing());
-        QCOMPARE(popup->Label1->text(), QStringLiteral("Poznámka B"));
+        QCOMPARE(popup->textLabel().text(), QStringLiteral("Poznámka B"));
         int x = inGrid.x() + w->frameGeometry().left() + 10;
         if (popup->screen()->geometry().width() < x + NotePopup::popupWidth)
             x -= NotePopup::popupWidth;
         QCOMPARE(popup->pos(), QPoint(x, inGrid.y() + w->frameGeometry().top() + 10));
         QVERIFY(popup->closeTimerRunning());
-        QCOMPARE(popup->Timer1.interval(), 5000);
-        popup->suiTrackBar1->setValue(155);
+        QCOMPARE(popup->closeTimer().interval(), 5000);
+        popup->opacitySlider().setValue(155);
         QCOMPARE(popup->windowOpacity(), 155 / 255.0);
         QVERIFY(QTest::qWaitFor([&] { return !popup->isShowing(); }, 7000)); // five seconds pass
         QVERIFY(!popup->isShowing());
@@ -443,19 +508,57 @@ private slots:
         QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, firma.center());
         QVERIFY(!popup->isShowing());
         // checked: any column, with the stored opacity
-        popup->suiTrackBar1->setValue(230);
-        w->suiCheckBox1->setChecked(true);
+        popup->opacitySlider().setValue(230);
+        w->wholeCellsBox().setChecked(true);
         QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, firma.center());
         QVERIFY(popup->isShowing());
-        QCOMPARE(popup->Label1->text(), QStringLiteral("Auto"));
-        QCOMPARE(popup->suiTrackBar1->value(), 155);
+        QCOMPARE(popup->textLabel().text(), QStringLiteral("Auto"));
+        QCOMPARE(popup->opacitySlider().value(), 155);
         // unchecking closes it
-        w->suiCheckBox1->setChecked(false);
+        w->wholeCellsBox().setChecked(false);
         QVERIFY(!popup->isShowing());
         // near the right edge of the screen it opens to the left of the point
         popup->showText(QStringLiteral("x"), QPoint(popup->screen()->geometry().width() - 50, 100));
         QCOMPARE(popup->x(), popup->screen()->geometry().width() - 50 - NotePopup::popupWidth);
         popup->closePopup();
+    }
+
+    void markupShownAsText()
+    {
+        // A notice whose number, note and order number look like markup: the
+        // grid, the note popup and the message about the missing order show
+        // the text as it is, and the process stays small and alive.
+        const QString number = QStringLiteral("<img src=/dev/zero>"); // fits doklad
+        const QString note = QStringLiteral("<b>x</b><img src=\"/dev/zero\">");
+        const QString order = QStringLiteral("<img src=/dev/null>");
+        TestDb::Notice n;
+        n.doklad = number;
+        n.poznamka = note;
+        n.firma = QStringLiteral("<b>firma</b>");
+        n.propc = QStringLiteral("12");
+        db->addNotice(n);
+        const QByteArray document = pdf("M", 1);
+        db->addDocument(n.typ, number, &document, order);
+        const qint64 peakBefore = peakKiB();
+        open(Selection::All);
+        const int row = rowOf(number);
+        QVERIFY(row >= 0);
+        QCOMPARE(model().index(row, 8).data().toString(), note);
+        grid().viewport()->grab();
+        w->wholeCellsBox().setChecked(true);
+        for (int column : {2, 8}) {
+            const QRect cell = grid().visualRect(model().index(row, column));
+            QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, cell.center());
+            QVERIFY(popup->isShowing());
+            const QString text = column == 2 ? number : note;
+            QCOMPARE(popup->textLabel().text(), text);
+            QVERIFY(drawnAsPlainText(popup->textLabel()));
+        }
+        popup->closePopup();
+        w->suiButton3Click();
+        QCOMPARE(box.texts(), QStringList{QStringLiteral("Příkaz <img src=/dev/null> nenalezen!")});
+        QVERIFY2(peakKiB() - peakBefore < 100 * 1024,
+                 qPrintable(QStringLiteral("grew by %1 KiB").arg(peakKiB() - peakBefore)));
     }
 
     void openOneDocument()
@@ -464,14 +567,18 @@ private slots:
         w->RxDBGrid1TitleClick(2);
         clickRow(0); // A, never announced before the command stamped it
         db->exec("UPDATE oznamky SET avizovano = NULL WHERE doklad = 'A'");
+        const QString file = app->appDir() + QStringLiteral("data/dok.pdf");
+        QDir().mkpath(app->appDir() + QStringLiteral("data"));
+        const PlantedLink link(file);
         w->suiButton2Click();
         QVERIFY(box.shown.isEmpty());
-        const QString file = app->appDir() + QStringLiteral("data/dok.pdf");
+        QVERIFY(link.replaced());
+        QVERIFY(link.targetUntouched());
         QCOMPARE(shell.opened, QStringList{file});
         QCOMPARE(run("pdftotext", {file, "-"}), QStringLiteral("A page 1"));
         QCOMPARE(value("avizovano", "A"), QStringLiteral("2024-03-05 10:00:00"));
         QCOMPARE(model().index(0, 6).data().toString(), QStringLiteral("05.03.2024 10:00"));
-        QCOMPARE(w->ZMysqlQuery1.FieldByName("doklad").AsString(), QStringLiteral("A"));
+        QCOMPARE(w->list().FieldByName("doklad").AsString(), QStringLiteral("A"));
         // an announced notice keeps its time; an empty document still opens
         clickRow(4); // F
         w->suiButton2Click();
@@ -484,6 +591,39 @@ private slots:
         clickRow(1); // B's order OB is not stored
         w->suiButton3Click();
         QCOMPARE(box.texts(), QStringList{QStringLiteral("Příkaz OB nenalezen!")});
+    }
+
+    void documentOverTheLimitIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("rows"); // clicked in this order
+        QTest::newRow("one row") << QStringList{"G"};
+        QTest::newRow("merged") << QStringList{"A", "G"};
+    }
+    void documentOverTheLimitIsRefused()
+    {
+        QFETCH(QStringList, rows);
+        TestDb::Notice n;
+        n.doklad = QStringLiteral("G");
+        n.propc = QStringLiteral("12");
+        db->addNotice(n);
+        // made by the server: the test never holds it
+        db->exec(QStringLiteral("INSERT INTO doklady (typ, cislodokladu, obsah) VALUES "
+                                "(23, \"G\", repeat(\"x\", %1))")
+                     .arg(2 * 1024 * 1024));
+        documentLimit = 1024 * 1024;
+        open(Selection::All);
+        w->RxDBGrid1TitleClick(2);
+        for (int i = 0; i < rows.size(); ++i)
+            clickRow(rowOf(rows[i]), i ? Qt::ControlModifier : Qt::NoModifier);
+        try {
+            w->suiButton2Click();
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QCOMPARE(e.text(), QStringLiteral("Doklad G je příliš velký: 2 MiB, nejvýše 1 MiB"));
+        }
+        QVERIFY(shell.opened.isEmpty());
+        QVERIFY(!QFile::exists(app->appDir() + "data/dok.pdf"));
+        QVERIFY(!QFile::exists(app->appDir() + "doklady/prehledd.pdf"));
     }
 
     void emptySelection_data()
@@ -515,11 +655,19 @@ private slots:
         s.open(QIODevice::WriteOnly);
         s.write(stray);
         s.close();
+        // links planted at the names the merge writes are replaced, not followed
+        const PlantedLink atPart(app->appDir() + "doklady/dok1.pdf");
+        const PlantedLink atResult(app->appDir() + "doklady/prehledd.pdf");
         clickRow(1);                      // B, 2 pages
         clickRow(4, Qt::ControlModifier); // F, no content: skipped
         clickRow(0, Qt::ControlModifier); // A, 1 page
         w->suiButton2Click();
         QVERIFY2(box.shown.isEmpty(), qPrintable(box.texts().join('|')));
+        QVERIFY(atPart.targetUntouched());
+        QVERIFY(atResult.targetUntouched());
+        QCOMPARE(QDir(app->appDir() + "doklady")
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"cizi.pdf", "prehledd.pdf"}));
         const QString merged = app->appDir() + QStringLiteral("doklady/prehledd.pdf");
         QCOMPARE(shell.opened, QStringList{merged});
         QCOMPARE(run("qpdf", {"--show-npages", merged}), QStringLiteral("3"));
@@ -577,8 +725,15 @@ private slots:
             QCOMPARE(ErrorReporter::withFullStop(e.text()), message.arg(app->appDir()));
         }
         QCOMPARE(fakeProcesses.waited.size(), 1);
-        QCOMPARE(fakeProcesses.waited[0],
-                 (QStringList{"pdftk", "dok1.pdf", "dok2.pdf", "cat", "output", "prehledd.pdf"}));
+        // the output goes to a fresh folder only this process may enter
+        QStringList command = fakeProcesses.waited[0];
+        const QString output = command.takeLast();
+        QCOMPARE(command, (QStringList{"pdftk", "dok1.pdf", "dok2.pdf", "cat", "output"}));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\.prehledd-\\w{6}/prehledd\\.pdf$"))
+                     .match(output)
+                     .hasMatch(),
+                 qPrintable(output));
+        QVERIFY(!QFileInfo::exists(app->appDir() + "doklady/" + QFileInfo(output).path()));
         QVERIFY(!QFile::exists(app->appDir() + "doklady/dok1.pdf"));
         QVERIFY(shell.opened.isEmpty());
     }

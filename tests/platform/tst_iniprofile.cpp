@@ -1,11 +1,16 @@
 // INI files as the platform's profile functions read and write them, and the
 // storage's rules on top.
+#include "PlantedLink.h"
 #include "TempAppDir.h"
 #include "app/WindowPlacementStorage.h"
 #include "platform/IniProfile.h"
 
 #include <QDir>
 #include <QtTest>
+#ifdef Q_OS_WIN
+#include <string>
+#include <windows.h>
+#endif
 
 using namespace oz;
 using oz::test::TempAppDir;
@@ -21,6 +26,27 @@ class TestIniProfile : public QObject
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
+
+#ifdef Q_OS_WIN
+    // A key as GetPrivateProfileStringW reads it, "<none>" when missing. ANSI
+    // files are read in the system's code page: Windows-1250 on a Czech
+    // Windows, as the test runs. The system keeps files it read, so each
+    // read is of a file of its own.
+    static QString systemRead(const QString& path, const QString& section, const QString& key)
+    {
+        static int reads = 0;
+        const QString copy = path + QString::number(++reads) + QStringLiteral(".ini");
+        if (!QFile::copy(path, copy))
+            return QStringLiteral("<not copied>");
+        wchar_t buffer[4096] = {};
+        const std::wstring none = L"\x01";
+        GetPrivateProfileStringW(section.toStdWString().c_str(), key.toStdWString().c_str(),
+                                 none.c_str(), buffer, DWORD(std::size(buffer)),
+                                 QDir::toNativeSeparators(copy).toStdWString().c_str());
+        const QString v = QString::fromWCharArray(buffer);
+        return v == QStringLiteral("\x01") ? QStringLiteral("<none>") : v;
+    }
+#endif
 
 private slots:
     void reading_data()
@@ -89,6 +115,24 @@ private slots:
             << QByteArray("\xff\xfe[\0A\0]\0\r\0\n\0k\0=\0\x0d\x01\r\0\n\0", 22) << "A"
             << "k"
             << "č";
+        QTest::newRow("utf-8 with mark") << QByteArray("\xef\xbb\xbf[A]\r\nk=\xc4\x8d\r\n") << "A"
+                                         << "k"
+                                         << "č";
+        QTest::newRow("utf-8 mark on windows-1250")
+            << QByteArray("\xef\xbb\xbf[LogOn]\r\nPassword=\xe8"
+                          "aj\r\n")
+            << "LogOn"
+            << "Password"
+            << "čaj";
+        QTest::newRow("utf-8 mark on windows-1250 in the section name")
+            << QByteArray("\xef\xbb\xbf[\xda\xe8"
+                          "et]\r\nk=v\r\n")
+            << QString::fromUtf8("Účet") << "k"
+            << "v";
+        QTest::newRow("a mark inside a utf-8 file is no blank")
+            << QByteArray("\xef\xbb\xbf[A]\r\n\xef\xbb\xbf[B]\r\nj=2\r\n") << "A"
+            << "j"
+            << "2";
     }
     void reading()
     {
@@ -99,6 +143,10 @@ private slots:
         writeRaw(file("r.ini"), content);
         const auto v = IniProfile::read(file("r.ini"), section, key);
         QCOMPARE(v.value_or(QStringLiteral("<none>")), expected);
+#ifdef Q_OS_WIN
+        // Windows' own profile function reads the same.
+        QCOMPARE(systemRead(file("r.ini"), section, key), expected);
+#endif
     }
 
     void missingFileGivesDefault()
@@ -135,6 +183,24 @@ private slots:
         QTest::newRow("windows-1250 kept") << QByteArray("[A]\r\nf=\x8a\r\n") << "A"
                                            << "g"
                                            << "čí" << QByteArray("[A]\r\nf=\x8a\r\ng=\xe8\xed\r\n");
+        QTest::newRow("utf-8 mark kept")
+            << QByteArray("\xef\xbb\xbf[A]\r\nf=\xc5\x99\r\n") << "A"
+            << "g"
+            << "č" << QByteArray("\xef\xbb\xbf[A]\r\nf=\xc5\x99\r\ng=\xc4\x8d\r\n");
+        QTest::newRow("utf-8 mark on windows-1250 written as read")
+            << QByteArray("\xef\xbb\xbf[A]\r\nf=\xf8\r\n") << "A"
+            << "g"
+            << "č" << QByteArray("\xef\xbb\xbf[A]\r\nf=\xf8\r\ng=\xe8\r\n");
+        QTest::newRow("utf-8 mark on windows-1250, key replaced")
+            << QByteArray("\xef\xbb\xbf[A]\r\nf=\xf8\r\n") << "A"
+            << "F"
+            << "ř" << QByteArray("\xef\xbb\xbf[A]\r\nf=\xf8\r\n");
+        // Found by fuzz_ini: the write left only UTF-8 behind the mark, and the
+        // second mark then vanished on reading, making a section of its line.
+        QTest::newRow("utf-8 mark on windows-1250 with a second mark")
+            << QByteArray("\xef\xbb\xbf[A]\r\n\xef\xbb\xbf[A]\r\nk=\xe8\r\n") << "A"
+            << "k"
+            << "6" << QByteArray("[A]\r\n\xef\xbb\xbf[A]\r\nk=6\r\n");
     }
     void writing()
     {
@@ -150,6 +216,116 @@ private slots:
         QVERIFY(IniProfile::write(path, section, key, value));
         QCOMPARE(TempAppDir::readBytes(path), after);
         QCOMPARE(IniProfile::read(path, section, key).value_or("<none>"), value);
+#ifdef Q_OS_WIN
+        QCOMPARE(systemRead(path, section, key), value);
+#endif
+    }
+
+    // A file read as Windows-1250 behind a UTF-8 mark is written so that every
+    // key reads the same afterwards; the mark goes only when what is left
+    // would otherwise read as UTF-8.
+    void markOnWindows1250KeepsItsMeaning_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("mark kept") << QByteArray("\xef\xbb\xbf[A]\r\nk=\xe8\r\nj=\xe8\r\n")
+                                   << QByteArray("\xef\xbb\xbf[A]\r\nk=\xe8\r\nj=1\r\n");
+        QTest::newRow("mark kept on what is left in ASCII")
+            << QByteArray("\xef\xbb\xbf[A]\r\nk=x\r\nj=\xe8\r\n")
+            << QByteArray("\xef\xbb\xbf[A]\r\nk=x\r\nj=1\r\n");
+        QTest::newRow("mark dropped") << QByteArray("\xef\xbb\xbf[A]\r\nk=\xc4\x8d\r\nj=\xe8\r\n")
+                                      << QByteArray("[A]\r\nk=\xc4\x8d\r\nj=1\r\n");
+    }
+    void markOnWindows1250KeepsItsMeaning()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const QString path = file("m.ini");
+        writeRaw(path, before);
+        const QString k = IniProfile::read(path, "A", "k").value_or("<none>");
+        QVERIFY(IniProfile::write(path, "A", "j", "1"));
+        QCOMPARE(TempAppDir::readBytes(path), after);
+        QCOMPARE(IniProfile::read(path, "A", "k").value_or("<none>"), k);
+        QCOMPARE(IniProfile::read(path, "A", "j").value_or("<none>"), QStringLiteral("1"));
+    }
+
+    // Anything larger than a settings file can be is read as absent, and
+    // never rewritten: a write would drop what could not be read.
+    void sizeLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("at the limit") << IniProfile::maxFileSize << true;
+        QTest::newRow("one byte over") << IniProfile::maxFileSize + 1 << false;
+        QTest::newRow("16 MB of line breaks") << qint64(16 << 20) << false;
+    }
+    void sizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, readable);
+        const QString path = file("big.ini");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            const QByteArray head = "[A]\r\nk=v\r\n";
+            f.write(head);
+            const QByteArray breaks(1 << 20, '\n');
+            for (qint64 left = size - head.size(); left > 0; left -= breaks.size())
+                f.write(breaks.constData(), std::min<qint64>(left, breaks.size()));
+        }
+        QCOMPARE(QFileInfo(path).size(), size);
+        QCOMPARE(IniProfile::read(path, "A", "k").value_or("<none>"),
+                 readable ? QStringLiteral("v") : QStringLiteral("<none>"));
+        QCOMPARE(IniProfile::write(path, "A", "k", "w"), readable);
+        QCOMPARE(QFileInfo(path).size(), size);
+        QFile::remove(path);
+    }
+
+    void notARegularFile()
+    {
+        QCOMPARE(IniProfile::read(QStringLiteral("/dev/zero"), "A", "k").value_or("<none>"),
+                 QStringLiteral("<none>"));
+    }
+
+    // A name is found in any case when the exact one is missing; a write goes
+    // to the file found.
+    void caseOfTheName_data()
+    {
+        QTest::addColumn<QStringList>("files"); // each holds [A] k=<its name>
+        QTest::addColumn<QString>("found");     // "<none>": read as absent
+        QTest::addColumn<QStringList>("after"); // the folder after a write
+        QTest::newRow("exact") << QStringList{"oznamky.INI"} << "oznamky.INI"
+                               << QStringList{"oznamky.INI"};
+        QTest::newRow("other case")
+            << QStringList{"OZNAMKY.ini"} << "OZNAMKY.ini" << QStringList{"OZNAMKY.ini"};
+        QTest::newRow("exact wins") << QStringList{"oznamky.INI", "OZNAMKY.INI"} << "oznamky.INI"
+                                    << QStringList{"OZNAMKY.INI", "oznamky.INI"};
+        QTest::newRow("two other spellings: neither")
+            << QStringList{"OZNAMKY.INI", "oznamky.ini"} << "<none>"
+            << QStringList{"OZNAMKY.INI", "oznamky.INI", "oznamky.ini"};
+        QTest::newRow("a folder of that name is no file")
+            << QStringList{"OZNAMKY.INI/"} << "<none>" << QStringList{"OZNAMKY.INI", "oznamky.INI"};
+        QTest::newRow("none") << QStringList{} << "<none>" << QStringList{"oznamky.INI"};
+    }
+    void caseOfTheName()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, found);
+        QFETCH(QStringList, after);
+        QTemporaryDir folder;
+        for (const QString& f : files) {
+            if (f.endsWith(u'/'))
+                QVERIFY(QDir(folder.path()).mkdir(f.chopped(1)));
+            else
+                writeRaw(folder.filePath(f), "[A]\r\nk=" + f.toLatin1() + "\r\n");
+        }
+        const QString asked = folder.filePath(QStringLiteral("oznamky.INI"));
+        QCOMPARE(IniProfile::read(asked, "A", "k").value_or("<none>"), found);
+        QVERIFY(IniProfile::write(asked, "A", "n", "1"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+                 after);
+        const QString written = found == u"<none>" ? asked : folder.filePath(found);
+        QCOMPARE(IniProfile::read(written, "A", "n").value_or("<none>"), QStringLiteral("1"));
     }
 
     void quoteRuleRoundTrips_data()
@@ -188,6 +364,19 @@ private slots:
         }
     }
 
+    // The settings window's "uložit" writes the program INI file: a link
+    // planted at its name is replaced, its target stays as it was.
+    void plantedLinkIsReplaced()
+    {
+        const QString path = file("planted.ini");
+        test::PlantedLink link(path);
+        QVERIFY(IniProfile::write(path, "TForm1", "suiSpinEdit2_Text", "12"));
+        QVERIFY(link.targetUntouched());
+        QVERIFY(link.replaced());
+        QCOMPARE(IniProfile::read(path, "TForm1", "suiSpinEdit2_Text").value_or("<none>"),
+                 QStringLiteral("12"));
+    }
+
     void settingsFileIsNeverWritten()
     {
         TempAppDir app;
@@ -197,6 +386,21 @@ private slots:
         storage.setFileName(app.settingsFile());
         QVERIFY_THROWS_EXCEPTION(IniWriteError, storage.writeString("IP", "y"));
         QCOMPARE(TempAppDir::readBytes(app.settingsFile()), QByteArray("[LogOn]\r\nIP=x\r\n"));
+    }
+
+    void settingsFileInOtherCaseIsNeverWritten()
+    {
+        TempAppDir app;
+        const QString stored = app.root() + QStringLiteral("VORNA05.INI");
+        TempAppDir::writeCp1250(stored, QStringLiteral("[LogOn]\r\nIP=x\r\n"));
+        WindowPlacementStorage storage(app.programIni(), QStringLiteral("TForm1"));
+        storage.addReadOnlyFile(app.settingsFile());
+        storage.setFileName(app.root() + QStringLiteral("Vorna05.ini"));
+        storage.setSection(QStringLiteral("LogOn"));
+        QCOMPARE(storage.readString("IP", "none"), QStringLiteral("x"));
+        QVERIFY_THROWS_EXCEPTION(IniWriteError, storage.writeString("IP", "y"));
+        QCOMPARE(TempAppDir::readBytes(stored), QByteArray("[LogOn]\r\nIP=x\r\n"));
+        QVERIFY(!QFile::exists(app.settingsFile()));
     }
 };
 

@@ -9,6 +9,43 @@ class TestProcesses : public QObject
 {
     Q_OBJECT
 private slots:
+#ifdef Q_OS_WIN
+    void runAndWait()
+    {
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        SystemProcesses p;
+        const auto r = p.runHiddenAndWait(QStringLiteral(OZ_PROCESS_PROBE), {"3"});
+        QVERIFY(r.started);
+        QCOMPARE(r.exitCode, 3);
+        QFile here(dir.filePath("here.txt"));
+        QVERIFY(here.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLocal8Bit(here.readAll()).split(u'\n');
+        QCOMPARE(lines.value(0).trimmed(), QDir::toNativeSeparators(QDir::currentPath()));
+        QCOMPARE(lines.value(1).trimmed(), QStringLiteral("hidden"));
+        const auto missing = p.runHiddenAndWait(QStringLiteral("C:/nonexistent/pdftk.exe"), {});
+        QVERIFY(!missing.started);
+        QVERIFY(!missing.error.isEmpty());
+    }
+
+    void startDetachedByFullPath()
+    {
+        // Only the file at the given path starts, never one of the same name
+        // in the working directory.
+        QTemporaryDir work, download;
+        QVERIFY(QDir::setCurrent(work.path()));
+        const QString probe = QStringLiteral(OZ_PROCESS_PROBE);
+        QVERIFY(QFile::copy(probe, work.filePath(QStringLiteral("setupozk.exe"))));
+        QVERIFY(QFile::copy(probe, download.filePath(QStringLiteral("setupozk.exe"))));
+        SystemProcesses p;
+        QVERIFY(!p.startDetached(QStringLiteral("setupozk.exe")));
+        QVERIFY(!p.startDetached(download.filePath(QStringLiteral("nothing.exe"))));
+        QVERIFY(p.startDetached(download.filePath(QStringLiteral("setupozk.exe"))));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return QFile::exists(download.filePath(QStringLiteral("started"))); }, 10000));
+        QVERIFY(!QFile::exists(work.filePath(QStringLiteral("started"))));
+    }
+#else
     void runAndWait()
     {
         QTemporaryDir dir;
@@ -25,22 +62,35 @@ private slots:
         QVERIFY(!missing.error.isEmpty());
     }
 
-    void startDetachedByBareName()
+    void startDetachedByFullPath()
     {
-        // The first directory that holds the name wins; a program that came
-        // by file transfer (no execute permission) still starts.
-        QTemporaryDir first, second;
-        const QString marker = first.filePath(QStringLiteral("started"));
-        QFile installer(second.filePath(QStringLiteral("setupozk.exe")));
-        QVERIFY(installer.open(QIODevice::WriteOnly));
-        installer.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toLocal8Bit());
-        installer.close();
-        installer.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Only the file at the given path starts, never one of the same name
+        // in the working directory; a program that came by file transfer
+        // (no execute permission) still starts.
+        QTemporaryDir work, download;
+        QVERIFY(QDir::setCurrent(work.path()));
+        const auto writeProgram = [](const QString& path, const QString& marker) {
+            QFile program(path);
+            QVERIFY(program.open(QIODevice::WriteOnly));
+            program.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toLocal8Bit());
+            program.close();
+            program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                   QFileDevice::ExeOwner);
+        };
+        const QString stale = work.filePath(QStringLiteral("stale-started"));
+        const QString fresh = work.filePath(QStringLiteral("fresh-started"));
+        writeProgram(work.filePath(QStringLiteral("setupozk.exe")), stale);
+        writeProgram(download.filePath(QStringLiteral("setupozk.exe")), fresh);
+        QFile(download.filePath(QStringLiteral("setupozk.exe")))
+            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         SystemProcesses p;
-        QVERIFY(!p.startDetached(QStringLiteral("nothing.exe"), {first.path(), second.path()}));
-        QVERIFY(p.startDetached(QStringLiteral("setupozk.exe"), {first.path(), second.path()}));
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(marker); }, 10000));
+        QVERIFY(!p.startDetached(QStringLiteral("setupozk.exe")));
+        QVERIFY(!p.startDetached(download.filePath(QStringLiteral("nothing.exe"))));
+        QVERIFY(p.startDetached(download.filePath(QStringLiteral("setupozk.exe"))));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(fresh); }, 10000));
+        QVERIFY(!QFile::exists(stale));
     }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestProcesses)

@@ -1,5 +1,6 @@
 // The barcode image builder, read back by an independent decoder (zbarimg).
 #include "ExternalTools.h"
+#include "PlantedLink.h"
 #include "platform/Error.h"
 #include "report/BarcodeImage.h"
 #include "report/Code128.h"
@@ -204,7 +205,26 @@ private slots:
         QVERIFY(!QFile::exists(tempFile()));
         build("0500123", 25, "V");
         QVERIFY(!QFile::exists(tempFile()));
-        QCOMPARE(QDir(appDir()).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(appDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void linkAtTheTemporaryFileIsReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("width");
+        QTest::newRow("barcode") << QByteArray("0500123") << Code128::widthFor(7);
+        QTest::newRow("error image") << QByteArray() << int(BarcodeImage::errorWidth);
+    }
+    void linkAtTheTemporaryFileIsReplaced()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, width);
+        const oz::test::PlantedLink link(tempFile());
+        QCOMPARE(build(text).width(), width);
+        QVERIFY(link.targetUntouched());
+        QVERIFY(!QFileInfo(tempFile()).isSymLink());
+        QCOMPARE(QDir(appDir()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList());
     }
 
     void unwritableDirectoryRaisesFileError()

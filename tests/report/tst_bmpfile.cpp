@@ -135,6 +135,15 @@ private slots:
         QTest::newRow("16 bpp bit fields")
             << bf << QVector<QRgb>{qRgb(0, 0, 255), qRgb(255, 255, 255)}
             << QVector<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0)};
+        // 32 bits with masks of 24 and 32 bits: scaling them to 0..255 takes
+        // more than 32 bits (0xc00000 * 255).
+        const QByteArray wide = le32(0x00ffffff) + le32(0xffffffff) + le32(0xff000000);
+        const QByteArray rows32 =
+            le32(0x00c00000) + le32(0x80000000) + le32(0xffffffff) + le32(0x00000000);
+        QTest::newRow("32 bpp bit fields, wide masks")
+            << header(2, 2, 32, 3, 12, rows32) + wide + rows32
+            << QVector<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)}
+            << QVector<QRgb>{qRgb(191, 0, 0), qRgb(0, 127, 128)};
     }
 
     void readsHandMadeFiles()

@@ -231,6 +231,18 @@ private slots:
         QVERIFY(!t.contains("třetí"));
     }
 
+    void markupPrintsAsText()
+    {
+        NoticeRow r = row("<b>M1</b>", true);
+        r.firma = QStringLiteral("<i>Firma</i> & syn");
+        r.poznamka = QStringLiteral("<img src=\"/dev/zero\"> pozn");
+        render({r});
+        const QString t = text();
+        for (const QString& s : {QStringLiteral("<b>M1</b>"), QStringLiteral("<i>Firma</i> & syn"),
+                                 QStringLiteral("<img src=\"/dev/zero\"> pozn")})
+            QVERIFY2(t.contains(s), qPrintable(s + QStringLiteral(" missing in\n") + t));
+    }
+
     void barcodesReadBackFromThePage()
     {
         QVector<NoticeRow> rows{row("FV2024001", true, "5"), row("FV2024002", false, "23"),

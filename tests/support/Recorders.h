@@ -89,15 +89,13 @@ public:
             return onRun(program, arguments);
         return {true, 0, {}};
     }
-    bool startDetached(const QString& bareName, const QStringList& searchDirs) override
+    bool startDetached(const QString& programPath) override
     {
-        detached.append(bareName);
-        detachedSearch.append(searchDirs);
+        detached.append(programPath);
         return startResult;
     }
     QList<QStringList> waited;
-    QStringList detached;
-    QList<QStringList> detachedSearch;
+    QStringList detached; // the program paths, as given
     bool startResult = true;
     std::function<Result(const QString&, const QStringList&)> onRun;
 };

@@ -1,6 +1,6 @@
 // The Build stamp comparison of the version download routines.
 #include "platform/DateText.h"
-#include "update/Novaver.h"
+#include "update/VersionDownload.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -103,6 +103,37 @@ private slots:
         QFETCH(QByteArray, local);
         QFETCH(bool, newer);
         QCOMPARE(serverIsNewer(server, local), newer);
+    }
+
+    void versionFileOnlyFirst64KiB_data()
+    {
+        QTest::addColumn<int>("firstLineBytes");
+        QTest::addColumn<QByteArray>("tail"); // after the second line
+        QTest::addColumn<QByteArray>("stamp");
+        const QByteArray second = "x\ty\t2001-01-01 00:00:00"; // 24 bytes
+        // The first line and its CR LF, then the second line, end at 64 KiB.
+        const int fits = int(versionFileReadLimit) - 2 - second.size();
+        QTest::newRow("second line ends at 64 KiB")
+            << fits << QByteArray() << QByteArray("2001-01-01 00:00:00");
+        QTest::newRow("second line cut at 64 KiB")
+            << fits + 1 << QByteArray() << QByteArray("2001-01-01 00:00:0");
+        QTest::newRow("second line past 64 KiB")
+            << int(versionFileReadLimit) << QByteArray() << QByteArray();
+        QTest::newRow("millions of line breaks after the second line")
+            << 10 << QByteArray(8 * 1024 * 1024, '\n') << QByteArray("2001-01-01 00:00:00");
+    }
+
+    void versionFileOnlyFirst64KiB()
+    {
+        QFETCH(int, firstLineBytes);
+        QFETCH(QByteArray, tail);
+        QFETCH(QByteArray, stamp);
+        const QString versionFile = dir.filePath(QStringLiteral("long.ver"));
+        const QString versionLog = dir.filePath(QStringLiteral("verze.log"));
+        writeFile(versionFile,
+                  QByteArray(firstLineBytes, 'v') + "\r\nx\ty\t2001-01-01 00:00:00" + tail);
+        compareBuildStamps(versionFile, dir.filePath(QStringLiteral("none")), versionLog);
+        QCOMPARE(readFile(versionLog), "Verze programu: \r\nVerze internet: " + stamp + "\r\n");
     }
 
     void comparisonLeavesTheDateFormat()

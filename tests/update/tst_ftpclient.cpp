@@ -105,8 +105,7 @@ private slots:
         QCOMPARE(ftp.errorMessage(), QString());
         ftp.setHostDirName(QStringLiteral("lorkan/vorna05"));
         QVERIFY2(ftp.changeDirectory(), qPrintable(ftp.errorMessage()));
-        ftp.setLocalFileName(QStringLiteral("TYPE I"));
-        QVERIFY2(ftp.rawCommand(), qPrintable(ftp.errorMessage()));
+        QVERIFY2(ftp.rawCommand(QStringLiteral("TYPE I")), qPrintable(ftp.errorMessage()));
         const QString target = local.filePath(file);
         ftp.setHostFileName(file);
         ftp.setLocalFileName(target);
@@ -187,8 +186,7 @@ private slots:
     {
         FtpClient ftp;
         QVERIFY(!ftp.changeDirectory());
-        ftp.setLocalFileName(QStringLiteral("TYPE I"));
-        QVERIFY(!ftp.rawCommand());
+        QVERIFY(!ftp.rawCommand(QStringLiteral("TYPE I")));
         QCOMPARE(ftp.refusal(), QStringLiteral("FTP component not connected"));
         QVERIFY(!ftp.retrieve());
         QCOMPARE(ftp.errorMessage(), QString());
@@ -264,7 +262,7 @@ private slots:
             << QStringList{"login", "cwd", "raw"} << QStringList{"+", "+", "+"} << true << 5 << -1;
         QTest::newRow("227 names the data address")
             << login + QStringLiteral("expect PASV\n"
-                                      "data-listen 127.0.0.2\n"
+                                      "data-listen\n"
                                       "send 227 Entering Passive Mode (${PASV})\n"
                                       "data-accept\n"
                                       "expect RETR setupozk.ver\n"
@@ -377,8 +375,7 @@ private slots:
             } else if (step == QLatin1String("cwd")) {
                 ok = ftp.changeDirectory();
             } else if (step == QLatin1String("raw")) {
-                ftp.setLocalFileName(QStringLiteral("TYPE I"));
-                ok = ftp.rawCommand();
+                ok = ftp.rawCommand(QStringLiteral("TYPE I"));
             } else if (step == QLatin1String("retr")) {
                 ftp.setLocalFileName(target);
                 ok = ftp.retrieve();
@@ -390,6 +387,155 @@ private slots:
         if (localBytes >= 0)
             QCOMPARE(fileBytes(target), pattern(localBytes));
         QCOMPARE(peer.finish(), QString());
+    }
+
+    void dataConnectionsOnlyWithTheServer_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("passive");
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QStringList>("notices");
+        QTest::addColumn<int>("localBytes");
+        const QString login = QString::fromLatin1(loginScript);
+        // The peer listens on 127.0.0.1 alone: obeying the 227 reply would
+        // find nobody at 127.0.0.2.
+        QTest::newRow("passive, 227 names another host")
+            << login + QStringLiteral("expect PASV\n"
+                                      "data-listen\n"
+                                      "send 227 Entering Passive Mode (127,0,0,2,${PASVPORT})\n"
+                                      "data-accept\n"
+                                      "expect RETR setupozk.ver\n"
+                                      "send 150 Opening BINARY mode data connection\n"
+                                      "data-bytes 3000\n"
+                                      "data-close\n"
+                                      "send 226 Transfer complete\n"
+                                      "expectclose\n")
+            << true << 5 << "+"
+            << QStringList{"Passive address 127.0.0.2 replaced by the server's address 127.0.0.1"}
+            << 3000;
+        // Linux routes all of 127/8 to the loopback interface, so another
+        // host can be played from 127.0.0.2.
+        QTest::newRow("active, a third party connects first")
+            << login + QStringLiteral("expect-port 127,0,0,1\n"
+                                      "send 200 PORT command successful\n"
+                                      "intruder-connect 127.0.0.2\n"
+                                      "expect RETR setupozk.ver\n"
+                                      "send 150 Opening data connection\n"
+                                      "data-connect\n"
+                                      "data-bytes 5000\n"
+                                      "data-close\n"
+                                      "send 226 Transfer complete\n"
+                                      "expectclose\n")
+            << false << 5 << "+"
+            << QStringList{"Data connection from 127.0.0.2 refused: the server is 127.0.0.1"}
+            << 5000;
+        QTest::newRow("active, only a third party connects")
+            << login + QStringLiteral("expect-port 127,0,0,1\n"
+                                      "send 200 PORT command successful\n"
+                                      "intruder-connect 127.0.0.2\n"
+                                      "expect RETR setupozk.ver\n"
+                                      "send 150 Opening data connection\n"
+                                      "expectclose\n")
+            << false << 1 << "-426 Timeout"
+            << QStringList{"Data connection from 127.0.0.2 refused: the server is 127.0.0.1"} << 0;
+    }
+
+    void dataConnectionsOnlyWithTheServer()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, passive);
+        QFETCH(int, timeout);
+        QFETCH(QString, result);
+        QFETCH(QStringList, notices);
+        QFETCH(int, localBytes);
+        ScriptedPeer peer;
+        QVERIFY2(peer.start(script), qPrintable(peer.error()));
+        FtpClient ftp;
+        ftp.setHostName(peer.address());
+        ftp.setPort(QString::number(peer.port()));
+        ftp.setUserName(QStringLiteral("oz"));
+        ftp.setPassWord(QStringLiteral("tajne"));
+        ftp.setPassive(passive);
+        ftp.setTimeout(timeout);
+        QVERIFY2(ftp.connectAndLogin(), qPrintable(ftp.errorMessage()));
+        const QString target = local.filePath(QStringLiteral("dataconnection.ver"));
+        ftp.setHostFileName(QStringLiteral("setupozk.ver"));
+        ftp.setLocalFileName(target);
+        const bool ok = ftp.retrieve();
+        QCOMPARE((ok ? u'+' : u'-') + ftp.errorMessage(), result);
+        QCOMPARE(ftp.notices(), notices);
+        ftp.abort();
+        // Nothing of what the third party sent is in the file.
+        QCOMPARE(fileBytes(target), pattern(localBytes));
+        QCOMPARE(peer.finish(), QString());
+    }
+
+    void sizeLimit_data()
+    {
+        QTest::addColumn<bool>("passive");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("passive, exactly the limit") << true << qint64(1000) << "+";
+        QTest::newRow("passive, one byte over")
+            << true << qint64(999) << "-550 Download larger than the limit of 999 bytes";
+        QTest::newRow("active, one byte over")
+            << false << qint64(999) << "-550 Download larger than the limit of 999 bytes";
+        QTest::newRow("passive, 50 MB over 20 MB")
+            << true << qint64(20 * 1024 * 1024)
+            << "-550 Download larger than the limit of 20971520 bytes";
+    }
+
+    void sizeLimit()
+    {
+        QFETCH(bool, passive);
+        QFETCH(qint64, limit);
+        QFETCH(QString, result);
+        const QByteArray& source = limit > 1000 ? big : small;
+        FtpClient ftp;
+        configureForServer(ftp, passive);
+        ftp.setSizeLimit(limit);
+        QVERIFY(ftp.connectAndLogin());
+        QVERIFY(ftp.rawCommand(QStringLiteral("TYPE I")));
+        const QString target = local.filePath(QStringLiteral("limited.bin"));
+        ftp.setHostFileName(limit > 1000 ? QStringLiteral("lorkan/vorna05/big.bin")
+                                         : QStringLiteral("lorkan/vorna05/small.bin"));
+        ftp.setLocalFileName(target);
+        const bool ok = ftp.retrieve();
+        QCOMPARE((ok ? u'+' : u'-') + ftp.errorMessage(), result);
+        if (ok) {
+            QVERIFY(fileBytes(target) == source);
+        } else {
+            // Stopped at the limit: the connection is dropped and what came
+            // stays, never more than the limit.
+            QVERIFY(!ftp.isConnected());
+            QVERIFY(QFileInfo(target).size() <= limit);
+            QVERIFY(fileBytes(target) == source.left(QFileInfo(target).size()));
+        }
+        ftp.abort();
+    }
+
+    void plantedLinkIsReplaced()
+    {
+        FtpClient ftp;
+        configureForServer(ftp, true);
+        QVERIFY(ftp.connectAndLogin());
+        QVERIFY(ftp.rawCommand(QStringLiteral("TYPE I")));
+        const QString victim = local.filePath(QStringLiteral("victim.txt"));
+        writeFile(victim, "keep me");
+        const QString target = local.filePath(QStringLiteral("linked.bin"));
+        QFile::remove(target);
+        QVERIFY(QFile::link(victim, target));
+        ftp.setHostFileName(QStringLiteral("lorkan/vorna05/small.bin"));
+        ftp.setLocalFileName(target);
+        QVERIFY2(ftp.retrieve(), qPrintable(ftp.errorMessage()));
+        ftp.abort();
+        QCOMPARE(fileBytes(victim), QByteArray("keep me"));
+        QVERIFY(!QFileInfo(target).isSymLink());
+        QVERIFY(fileBytes(target) == small);
+        QCOMPARE(QDir(local.path())
+                     .entryList({QStringLiteral(".linked.bin*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
     void proxyLogin()

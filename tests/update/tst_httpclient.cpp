@@ -38,7 +38,8 @@ struct Result
 };
 
 Result fetch(const QString& url, const QString& proxy = QString(),
-             const QString& proxyPort = QStringLiteral("80"), int timeoutMs = 60000)
+             const QString& proxyPort = QStringLiteral("80"), int timeoutMs = 60000,
+             qint64 sizeLimit = -1)
 {
     QBuffer body;
     body.open(QIODevice::WriteOnly);
@@ -48,6 +49,8 @@ Result fetch(const QString& url, const QString& proxy = QString(),
     http.setProxyPort(proxyPort);
     http.setReceiver(&body);
     http.setTimeout(timeoutMs);
+    if (sizeLimit >= 0)
+        http.setSizeLimit(sizeLimit);
     Result r;
     try {
         http.get();
@@ -182,6 +185,16 @@ private slots:
                    QStringLiteral("\\r\\n\\r\\n\nexpectclose\n")
             << QStringLiteral("127.0.0.1:${PORT}/x") << QString() << QStringLiteral("80")
             << QStringLiteral("Error HTTP line too long") << QByteArray();
+        QString longHeader;
+        for (int i = 0; i < 9; ++i)
+            longHeader +=
+                QStringLiteral("X-Long: ") + QString(8000, u'x') + QStringLiteral("\\r\\n");
+        QTest::newRow("header over 64 KiB")
+            << QStringLiteral("accept\n") + request("/x", "127.0.0.1") + requestEnd() +
+                   QStringLiteral("sendraw HTTP/1.0 200 OK\\r\\n") + longHeader +
+                   QStringLiteral("\\r\\nbody\nexpectclose\n")
+            << QStringLiteral("127.0.0.1:${PORT}/x") << QString() << QStringLiteral("80")
+            << QStringLiteral("Error HTTP header too large") << QByteArray();
         QTest::newRow("Content-Length ends the document")
             << QStringLiteral("accept\n") + request("/x", "127.0.0.1") + requestEnd() +
                    QStringLiteral(
@@ -239,6 +252,41 @@ private slots:
         QCOMPARE(r.error, error);
         QCOMPARE(r.body, body);
         QCOMPARE(peer.finish(), QString());
+    }
+
+    void sizeLimit_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("limit"); // -1: the file's size
+        QTest::addColumn<QString>("error");
+        const QString withLength = QStringLiteral("/lorkan/vorna05/setupozk.exe");
+        const QString withoutLength = QStringLiteral("/nolength/lorkan/vorna05/setupozk.exe");
+        QTest::newRow("with Content-Length, exactly the limit")
+            << withLength << qint64(-1) << QString();
+        QTest::newRow("with Content-Length, one byte over")
+            << withLength << qint64(3 * 1024 * 1024 - 1)
+            << QStringLiteral("Error Download larger than the limit of 3145727 bytes");
+        QTest::newRow("without Content-Length, one byte over")
+            << withoutLength << qint64(3 * 1024 * 1024 - 1)
+            << QStringLiteral("Error Download larger than the limit of 3145727 bytes");
+        QTest::newRow("without Content-Length, far over")
+            << withoutLength << qint64(1000)
+            << QStringLiteral("Error Download larger than the limit of 1000 bytes");
+    }
+
+    void sizeLimit()
+    {
+        QFETCH(QString, path);
+        QFETCH(qint64, limit);
+        QFETCH(QString, error);
+        const Result r =
+            fetch(QStringLiteral("127.0.0.1:%1%2").arg(server.port()).arg(path), QString(),
+                  QStringLiteral("80"), 60000, limit < 0 ? big.size() : limit);
+        QCOMPARE(r.error, error);
+        if (error.isEmpty())
+            QVERIFY(r.body == big);
+        else
+            QVERIFY(r.body.size() <= limit && r.body == big.left(r.body.size()));
     }
 
     void connectionFailures_data()

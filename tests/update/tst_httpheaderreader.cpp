@@ -112,6 +112,46 @@ private slots:
         const Outcome o = read(input, input.size());
         QCOMPARE(o.result == HttpHeaderReader::Result::LineTooLong, tooLong);
     }
+
+    void headerLimit_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("tooLarge");
+        // 17 status bytes, lines of 8000 "v" with "X: " and CR LF, and the
+        // closing CR LF: the ninth line of values passes 64 KiB.
+        QTest::newRow("8 long lines, under 64 KiB") << 8 << false;
+        QTest::newRow("9 long lines, over 64 KiB") << 9 << true;
+    }
+
+    void headerLimit()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, tooLarge);
+        QByteArray input = "HTTP/1.0 200 OK\r\n";
+        for (int i = 0; i < lines; ++i)
+            input += "X: " + QByteArray(8000, 'v') + "\r\n";
+        input += "\r\nbody";
+        for (const qsizetype cut : {qsizetype(0), qsizetype(40000), input.size()}) {
+            const Outcome o = read(input, cut);
+            QCOMPARE(o.result == HttpHeaderReader::Result::TooLarge, tooLarge);
+            if (!tooLarge)
+                QCOMPARE(o.result, HttpHeaderReader::Result::Complete);
+        }
+    }
+
+    void headerOfExactlyTheLimit()
+    {
+        // Lines fill 65536 bytes, the empty line included.
+        QByteArray input = "HTTP/1.0 200 OK\r\n";
+        for (int i = 0; i < 8; ++i)
+            input += "X: " + QByteArray(8000, 'v') + "\r\n";
+        const qsizetype rest = HttpHeaderReader::maxHeaderBytes - input.size() - 2;
+        input += "Y: " + QByteArray(rest - 5, 'w') + "\r\n\r\n";
+        QCOMPARE(input.size(), HttpHeaderReader::maxHeaderBytes);
+        QCOMPARE(read(input, input.size()).result, HttpHeaderReader::Result::Complete);
+        input.insert(20, 'v');
+        QCOMPARE(read(input, input.size()).result, HttpHeaderReader::Result::TooLarge);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHttpHeaderReader)

@@ -73,7 +73,7 @@ QStringList fetchAll(const QString& host, quint16 port, const QString& user,
         seen << QStringLiteral("%1 %2: %3 [%4]")
                     .arg(m.number)
                     .arg(m.retrieved ? "retrieved" : "empty")
-                    .arg(QString::fromLatin1(m.mail.subject))
+                    .arg(m.mail.subject)
                     .arg(names.join(u','));
     }
     seen << (pop.isConnected() ? QStringLiteral("open") : QStringLiteral("closed"));
@@ -156,6 +156,31 @@ private slots:
         QCOMPARE(m.attachments[0].content, QByteArray("x\ty\t2009-01-02 03:04:05\n"));
         QVERIFY(m.attachments[1].content == installer);
         pop.quit();
+    }
+
+    void messageOverTheSizeLimit()
+    {
+        // A message over the limit stays empty and the connection goes, as
+        // after a failed retrieval; a smaller one before it is read whole.
+        const QByteArray installer = QByteArray(300 * 1024, 'i');
+        server.deliver(crlf("Subject: small\n\nshort\n"));
+        server.deliver(mailWithAttachments("Setupv08", installer));
+        Pop3Client pop;
+        pop.setHost(QStringLiteral("127.0.0.1"));
+        pop.setPort(QString::number(server.port()));
+        pop.setUserName(Pop3Server::user());
+        pop.setPassWord(Pop3Server::password());
+        pop.setSizeLimit(200 * 1024);
+        QVERIFY(pop.connectToServer() && pop.login());
+        QCOMPARE(pop.readMessageCount(), 2);
+        pop.retrieveAll();
+        QVERIFY(pop.messages().value(0).retrieved);
+        QCOMPARE(pop.messages().value(0).mail.subject, QByteArray("small"));
+        QVERIFY(!pop.messages().value(1).retrieved);
+        QVERIFY(pop.messages().value(1).mail.attachments.isEmpty());
+        QCOMPARE(pop.lastReply(), QStringLiteral("Download larger than the limit of 204800 bytes"));
+        QVERIFY(!pop.isConnected());
+        QCOMPARE(server.mailbox().size(), 2);
     }
 
     void deleteOnRealServer()

@@ -278,6 +278,31 @@ private slots:
         QCOMPARE(alert->messageText(), text);
     }
 
+    void markupShownAsText()
+    {
+        // A document number and a note that look like markup are drawn as
+        // the characters they are.
+        const QString bold = QStringLiteral("<b>x</b>");
+        alert->setMessageText(QStringLiteral("<img src=\"/dev/zero\">\r") + bold);
+        QCOMPARE(alert->messageLayout().lineCount(), 2);
+        const QFontMetrics message(AlertLook::messageFont());
+        QVERIFY(alert->messageLayout().lineRect(1).width() >= message.horizontalAdvance(bold) - 1);
+        // The header's ink reaches further than it would for the bare "x":
+        // the tags are drawn too.
+        const auto inkEnd = [this](const QString& header) {
+            alert->setHeaderText(header);
+            const QImage image = alert->grab().toImage();
+            int end = 0;
+            for (int x = AlertLook::HeaderPos.x(); x < image.width(); ++x)
+                if (hasColor(image, QRect(x, 13, 1, 14), AlertLook::HeaderColor))
+                    end = x;
+            return end;
+        };
+        const int tags = QFontMetrics(AlertLook::headerFont()).horizontalAdvance("<b></b>");
+        QVERIFY(inkEnd(QStringLiteral("Příkaz: ") + bold) - inkEnd(QStringLiteral("Příkaz: x")) >=
+                tags / 2);
+    }
+
     void fadeOutWaitsForTheClickHandler()
     {
         QSignalSpy closed(alert.get(), &AlertWindow::closed);

@@ -1,5 +1,6 @@
 // Fetching the announced document into data/dok.pdf and handing it to the
 // viewer, from the alert's message click.
+#include "PlantedLink.h"
 #include "Recorders.h"
 #include "TempAppDir.h"
 #include "TestDb.h"
@@ -8,9 +9,25 @@
 #include "watch/DocumentDisplay.h"
 
 #include <QtTest>
+#include <sys/resource.h>
 
 using namespace oz;
 using namespace oz::test;
+
+namespace {
+
+constexpr qint64 bigDocument = 12 * 1024 * 1024;
+constexpr qint64 limit = 4 * 1024 * 1024;
+
+// The most this process has held in memory so far.
+qint64 peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
 
 // The display with everything around it: a fresh Application directory,
 // the recording box and shell, and a session on the test database.
@@ -44,6 +61,49 @@ private slots:
         const QByteArray second("second");
         db->addDocument(23, QStringLiteral("1071990001"), &second); // a duplicate: first wins
         db->addDocument(5, QStringLiteral("a\"b"), &second);
+        // Made by the server, so that the test itself never holds them.
+        for (const auto& [number, bytes] : {std::pair{"BIG", bigDocument}, {"LIMIT", limit}})
+            db->exec(QStringLiteral("INSERT INTO doklady (typ, cislodokladu, obsah) VALUES "
+                                    "(23, \"%1\", repeat(\"x\", %2))")
+                         .arg(QLatin1String(number))
+                         .arg(bytes));
+    }
+
+    // First, while the process is small: the peak of its size is the witness.
+    void documentOverTheLimitIsRefusedUnread_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("error"); // empty: written
+        QTest::newRow("over the limit") << "BIG"
+                                        << "Doklad BIG je příliš velký: 12 MiB, nejvýše 4 MiB";
+        QTest::newRow("at the limit") << "LIMIT"
+                                      << "";
+    }
+    void documentOverTheLimitIsRefusedUnread()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, error);
+        Fixture f(*db);
+        auto& [app, box, shell, c, q, display] = f;
+        display.setDocumentLimit(limit);
+        const qint64 peakBefore = peakKiB();
+        try {
+            display.show(QStringLiteral("23"), number);
+            QVERIFY2(error.isEmpty(), "no error");
+        } catch (const Error& e) {
+            QCOMPARE(e.text(), error);
+        }
+        if (error.isEmpty()) {
+            QCOMPARE(QFileInfo(display.documentFile()).size(), limit);
+            QCOMPARE(shell.opened, QStringList{display.documentFile()});
+            return;
+        }
+        // The client library would hold the row twice while reading it.
+        QVERIFY2(peakKiB() - peakBefore < bigDocument / 1024 / 2,
+                 qPrintable(QStringLiteral("grew by %1 KiB").arg(peakKiB() - peakBefore)));
+        QVERIFY(!QFile::exists(display.documentFile()));
+        QVERIFY(shell.opened.isEmpty());
+        QVERIFY(box.shown.isEmpty());
     }
 
     void show_data()
@@ -62,6 +122,10 @@ private slots:
             << "1071990001" << QByteArray() << "Doklad 1071990001 nenalezen!";
         QTest::newRow("quote in the number") << "5"
                                              << "a\"b" << QByteArray("second") << "";
+        // The message carries the number as it is; the box shows it as plain text.
+        QTest::newRow("markup in the number") << "5"
+                                              << "<img src=\"/dev/zero\">" << QByteArray()
+                                              << "Doklad <img src=\"/dev/zero\"> nenalezen!";
     }
     void show()
     {
@@ -98,6 +162,20 @@ private slots:
         QCOMPARE(TempAppDir::readBytes(display.documentFile()), QByteArray(""));
         display.show(QStringLiteral("23"), QStringLiteral("EMPTY"));
         QCOMPARE(shell.opened.size(), 2);
+    }
+
+    void linkAtTheDocumentFileIsReplaced()
+    {
+        Fixture f(*db);
+        auto& [app, box, shell, c, q, display] = f;
+        QDir().mkpath(app.appDir() + QStringLiteral("data"));
+        PlantedLink link(display.documentFile());
+        display.show(QStringLiteral("5"), QStringLiteral("a\"b"));
+        QCOMPARE(TempAppDir::readBytes(display.documentFile()), QByteArray("second"));
+        QVERIFY(link.replaced());
+        QVERIFY(link.targetUntouched());
+        QCOMPARE(QDir(app.appDir() + QStringLiteral("data")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("dok.pdf")});
     }
 
     void unreachableServer()
