@@ -19,6 +19,8 @@ packages=(
   galera-4 haproxy mariadb-backup socat iproute2
   # desktop for tests and the demo
   xvfb xauth x11-utils trayer openbox xdotool
+  # the fleet harness's clicks on the tray (scripts/soak.sh)
+  python3-xlib
   # today's desktops for tests: a session bus with Xfce's panel as the
   # StatusNotifierItem tray, Weston with XWayland, Qt's Wayland platform
   dbus-daemon xfce4-panel weston xwayland qt6-wayland imagemagick

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A private MariaDB server: its own data directory, 127.0.0.1, a free port.
-#   mariadb-server.sh start DIR   start (creating the data directory once);
-#                                 writes the port to DIR/port
+#   mariadb-server.sh start DIR [PORT]
+#                                 start (creating the data directory once), on
+#                                 PORT or a free port; writes the port to DIR/port
 #   mariadb-server.sh stop DIR    stop it
 #   mariadb-server.sh sql DIR     a mariadb client on it (extra arguments passed)
 # The user "oz" with password "ozheslo" may do everything over TCP. The
@@ -12,6 +13,10 @@ set -euo pipefail
 cmd=${1:?usage: mariadb-server.sh start|stop|sql DIR}
 dir=$(realpath -m "${2:?usage: mariadb-server.sh start|stop|sql DIR}")
 shift 2
+want_port=""
+if [ "$cmd" = start ] && [ -n "${1:-}" ]; then
+  want_port=$1 # a server restarted where its clients look for it
+fi
 sock="$dir/mysqld.sock"
 me=$(id -un)
 
@@ -52,7 +57,7 @@ start)
         -days 3650 -extfile san.ext -out server-cert.pem >/dev/null 2>&1
     )
   fi
-  port=$(free_port)
+  port=${want_port:-$(free_port)}
   mariadbd --no-defaults --datadir="$dir/data" --user="$me" \
     --bind-address=127.0.0.1 --port="$port" --socket="$sock" --pid-file="$dir/mysqld.pid" \
     --log-error="$dir/error.log" --skip-name-resolve --innodb-buffer-pool-size=128M \

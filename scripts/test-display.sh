@@ -7,6 +7,7 @@
 #                                    with "notray" no tray host (the test starts one)
 #   test-display.sh stop DIR         stop them
 #   test-display.sh run DIR CMD...   run a command on that display
+# The screen is 1280x1024 unless OZ_DISPLAY_SCREEN says otherwise (WxHxDEPTH).
 set -euo pipefail
 cmd=${1:?usage: test-display.sh start|stop|run DIR}
 dir=$(realpath -m "${2:?}")
@@ -27,7 +28,7 @@ case "$cmd" in
 start)
   mkdir -p "$dir"
   exec 3>"$dir/displayfd"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${OZ_DISPLAY_SCREEN:-1280x1024x24}" -nolisten tcp >"$dir/xvfb.log" 2>&1 &
   echo $! >"$dir/xvfb.pid"
   exec 3>&-
   for _ in $(seq 1 100); do

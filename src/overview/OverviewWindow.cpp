@@ -165,6 +165,11 @@ void OverviewWindow::FormShow()
     for (int c = 0; c < model.columnCount(); ++c)
         if (model.title(c).endsWith(kMarker))
             removeMarker(c);
+    showTimes();
+}
+
+void OverviewWindow::showTimes()
+{
     for (const char* name : {"odeslano", "avizovano", "vzatooznamky"})
         m_list.FieldByName(QString::fromLatin1(name)).setDisplayFormat(kTimeFormat);
 }
@@ -226,14 +231,15 @@ void OverviewWindow::mark(bool seen)
     QList<qint64> ids;
     for (BookmarkId b : m_grid->selectedRows())
         ids << m_list.textAt(m_list.positionOf(b), idField->index()).toLongLong();
-    for (qint64 id : ids) {
-        DbQuery q;
-        q.setConnection(m_list.Connection());
-        q.SQL().setLines(seen ? NoticeStatements::markSeen(id, timestampText(m_env.clock.now()))
-                              : NoticeStatements::markUnseen(id));
-        q.Execute();
-    }
+    bool sessionRenewed = false;
+    for (qint64 id : ids)
+        sessionRenewed |= runMarking(seen ? NoticeStatements::markSeen(
+                                                id, timestampText(m_env.clock.now()))
+                                          : NoticeStatements::markUnseen(id));
     m_list.Refresh();
+    // A new session lists the rows afresh, without the columns' formats.
+    if (sessionRenewed)
+        showTimes();
     // back on the notice the cursor was on, when it is still listed
     const int idIndex = m_list.FieldByName(QStringLiteral("id")).index();
     for (int pos = 0; pos < m_list.RecordCount(); ++pos)
@@ -241,6 +247,31 @@ void OverviewWindow::mark(bool seen)
             m_list.setRecNo(pos + 1);
             break;
         }
+}
+
+bool OverviewWindow::runMarking(const QStringList& statement)
+{
+    DbConnection& connection = *m_list.Connection();
+    const auto run = [&] {
+        DbQuery q;
+        q.setConnection(&connection);
+        q.SQL().setLines(statement);
+        q.Execute();
+    };
+    try {
+        run();
+        return false;
+    } catch (const DbError& e) {
+        if (!e.serverUnreachable())
+            throw;
+    }
+    // The server went away while the statement ran (a cluster node that
+    // died, a session cut): the statement gives the same result however often
+    // it runs, so it goes once more on a new session, which the load balancer
+    // may give to another node. A second failure is told.
+    connection.Disconnect();
+    run();
+    return true;
 }
 
 void OverviewWindow::Oznaitjakoshldnutou1Click()

@@ -75,6 +75,9 @@ protected:
 private:
     void FormShow();
     void mark(bool seen);
+    // Runs one marking statement; true when it took a new session.
+    bool runMarking(const QStringList& statement);
+    void showTimes();
     void buildControls();
     void removeMarker(int column);
 

@@ -2,104 +2,21 @@
 // (scripts/cluster.sh, started by the CTest fixture): the load balancer keeps
 // statements going while a node is away, the node comes back by an
 // incremental transfer, and afterwards every node holds the same notices.
+#include "ClusterTools.h"
 #include "TestDb.h"
-#include "db/DbConnection.h"
-#include "db/DbQuery.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QtTest>
 
 using namespace oz;
-using oz::test::sourcePath;
+using namespace oz::test;
 
 namespace {
 
 const char* const galeraProvider = "/usr/lib/galera/libgalera_smm.so";
-
-QString clusterDir()
-{
-    return qEnvironmentVariable("OZ_TEST_CLUSTER_DIR");
-}
-
-// DIR/ports: "SQL1=... GROUP1=... IST1=... SST1=..." a node, then "HAPROXY=...".
-QHash<QString, int> readPorts()
-{
-    QHash<QString, int> ports;
-    QFile f(clusterDir() + QStringLiteral("/ports"));
-    if (!f.open(QIODevice::ReadOnly))
-        return ports;
-    const QString text = QString::fromLatin1(f.readAll());
-    for (const QString& item :
-         text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
-        const qsizetype eq = item.indexOf(u'=');
-        if (eq > 0)
-            ports.insert(item.left(eq), item.mid(eq + 1).toInt());
-    }
-    return ports;
-}
-
-// One session the way a workstation opens it: its own connection, the
-// suite's character set, closed again after the statement.
-class Session
-{
-public:
-    explicit Session(int port)
-    {
-        m_connection.setHostName(QStringLiteral("127.0.0.1"));
-        m_connection.setPort(port);
-        m_connection.setUser(QStringLiteral("oz"));
-        m_connection.setPassword(QStringLiteral("ozheslo"));
-        m_connection.setDatabase(QStringLiteral("vorna"));
-        m_connection.setProperties({QStringLiteral("Codepage=cp1250")});
-        m_connection.setSQLHourGlass(false);
-        m_connection.Connect();
-    }
-    void exec(const QString& sql)
-    {
-        DbQuery q;
-        q.setConnection(&m_connection);
-        q.SQL().add(sql);
-        q.Execute();
-    }
-    QString scalar(const QString& sql, int column = 0)
-    {
-        DbQuery q;
-        q.setConnection(&m_connection);
-        q.SQL().add(sql);
-        q.Open();
-        return q.IsEmpty() ? QString() : q.field(column).AsString();
-    }
-
-private:
-    DbConnection m_connection;
-};
-
-// Runs a command of scripts/cluster.sh on the test cluster; the output, or
-// an empty string after a failure, whose cause then goes to the test log.
-QString runCluster(const QStringList& args, int timeoutMs)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(sourcePath(QStringLiteral("scripts/cluster.sh")),
-            QStringList{args.first(), clusterDir()} + args.mid(1));
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        qWarning("cluster.sh %s did not finish", qPrintable(args.join(u' ')));
-        return {};
-    }
-    const QString out = QString::fromUtf8(p.readAll());
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning("cluster.sh %s failed: %s", qPrintable(args.join(u' ')), qPrintable(out));
-        return {};
-    }
-    return out.isEmpty() ? QStringLiteral("done") : out;
-}
 
 } // namespace
 
@@ -178,7 +95,7 @@ private slots:
         if (!QFile::exists(QString::fromLatin1(galeraProvider)))
             QFAIL("galera-4 is not installed (scripts/install-deps.sh installs it)");
         QVERIFY2(!clusterDir().isEmpty(), "OZ_TEST_CLUSTER_DIR is not set");
-        ports = readPorts();
+        ports = clusterPorts();
         QVERIFY2(haproxy() > 0 && node(1) > 0 && node(2) > 0 && node(3) > 0,
                  "the test cluster is not running (OZ_TEST_CLUSTER_DIR/ports)");
         run = QStringLiteral("cl%1").arg(QDateTime::currentMSecsSinceEpoch());
@@ -216,7 +133,8 @@ private slots:
             QCOMPARE(write(haproxy(), QStringLiteral("%1-%2").arg(run).arg(written)), QString());
 
         // The node every session goes to dies without a word.
-        QVERIFY(!runCluster({QStringLiteral("kill-node"), QStringLiteral("1")}, 30000).isEmpty());
+        QVERIFY(
+            !runClusterScript({QStringLiteral("kill-node"), QStringLiteral("1")}, 30000).isEmpty());
         for (int i = 0; i < 20; ++i, ++written)
             QCOMPARE(write(haproxy(), QStringLiteral("%1-%2").arg(run).arg(written)), QString());
         QCOMPARE(nodeBehindHaproxy(), QStringLiteral("node2"));
@@ -228,7 +146,7 @@ private slots:
             QStringLiteral("2"));
 
         const QString restarted =
-            runCluster({QStringLiteral("restart-node"), QStringLiteral("1")}, 240000);
+            runClusterScript({QStringLiteral("restart-node"), QStringLiteral("1")}, 240000);
         QVERIFY2(restarted.contains(QStringLiteral("(IST)")), qPrintable(restarted));
         QVERIFY(waitForNodeBehindHaproxy(QStringLiteral("node1"), 15));
         for (int i = 0; i < 5; ++i, ++written)

@@ -4,9 +4,11 @@
 #include "HostTools.h"
 #include "PlantedLink.h"
 #include "Recorders.h"
+#include "TcpProxy.h"
 #include "TempAppDir.h"
 #include "TestDb.h"
 #include "app/WindowPlacementStorage.h"
+#include "db/DbError.h"
 #include "overview/DocumentOpener.h"
 #include "overview/NotePopup.h"
 #include "overview/NoticeGrid.h"
@@ -166,6 +168,7 @@ private slots:
 
     void init()
     {
+        db->configure(main);
         db->exec(QStringLiteral("DELETE FROM oznamky"));
         db->exec(QStringLiteral("DELETE FROM doklady"));
         const auto add = [&](const char* doklad, int typ, const char* sent, const char* announced,
@@ -431,6 +434,51 @@ private slots:
         clickRow(0);
         w->Oznaitjakoshldnutou1Click();
         QVERIFY(listed().isEmpty());
+    }
+
+    // The session is cut while the marking goes out (a cluster node that
+    // died, a server restarted): the same statement goes once more on a new
+    // session, and the list comes back as it was, formats and cursor.
+    void markingOutlivesALostSession()
+    {
+        open(Selection::NewLastDay); // A C C, all unseen
+        clickRow(rowOf("C"));
+        clickRow(rowOf("A"), Qt::ControlModifier); // the cursor on A
+        const unsigned long cut = main.sessionId();
+        db->exec(QStringLiteral("KILL CONNECTION %1").arg(cut));
+        w->Oznaitjakoshldnutou1Click();
+        QVERIFY(box.shown.isEmpty());
+        QVERIFY(main.Connected());
+        QVERIFY(main.sessionId() != cut);
+        QCOMPARE(value("vzatooznamky", "A"), QStringLiteral("2024-03-05 10:00:00"));
+        QCOMPARE(value("vzatooznamky", "C"), QStringLiteral("2024-03-05 10:00:00"));
+        QVERIFY(w->list().Active());
+        QCOMPARE(w->list().FieldByName("doklad").AsString(), QStringLiteral("A"));
+        QCOMPARE(model().index(rowOf("A"), 7).data().toString(),
+                 QStringLiteral("05.03.2024 10:00"));
+        QCOMPARE(model().index(rowOf("A"), 0).data().toString(),
+                 QStringLiteral("05.03.2024 08:00"));
+    }
+
+    // Once more, and the server is still away: the second try's error is
+    // told, and nothing is marked.
+    void markingToldWhenTheServerStaysAway()
+    {
+        TcpProxy proxy(quint16(TestDb::port()));
+        QVERIFY(proxy.start());
+        main.setPort(proxy.port());
+        open(Selection::NewLastDay);
+        clickRow(rowOf("A"));
+        proxy.stop();
+        int code = 0;
+        try {
+            w->Oznaitjakoshldnutou1Click();
+        } catch (const DbError& e) {
+            code = e.code();
+        }
+        // the second try could not connect at all: the first lost its session
+        QVERIFY2(code == 2002 || code == 2003, qPrintable(QString::number(code)));
+        QCOMPARE(value("vzatooznamky", "A"), QStringLiteral("NULL"));
     }
 
     void notePopup()
