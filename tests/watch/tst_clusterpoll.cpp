@@ -260,14 +260,14 @@ private slots:
                 AppPaths::forProgram(w->app->programFile()),
                 Services{&w->box, &w->shell, &w->processes, &w->speaker, w->clock.get()});
             qunsetenv("OZNAMKY_TRACE");
-            w->w->Zmysqldatabase2().setSQLHourGlass(false);
+            w->w->mainConnection().setSQLHourGlass(false);
             // Somebody reads each alert at once: the poll goes on after it.
             MainWindow* mw = w->w.get();
             connect(&mw->alert(), &AlertWindow::shown, this,
                     [mw] { QTimer::singleShot(0, mw, [mw] { mw->alert().closeAlert(); }); });
             w->w->FormCreate({});
             QVERIFY2(w->box.shown.isEmpty(), qPrintable(w->box.texts().join(u'\n')));
-            QVERIFY(w->w->Timer1().isActive());
+            QVERIFY(w->w->poll().scheduled());
             watchers.push_back(std::move(w));
         }
     }
@@ -385,7 +385,7 @@ private slots:
         // No box is left for anyone to close, and every watcher polls on.
         for (const auto& w : watchers) {
             QVERIFY2(w->box.openModeless.isEmpty(), qPrintable(w->box.texts().join(u'\n')));
-            QVERIFY(w->w->Timer1().isActive() || w->w->alert().isShowing());
+            QVERIFY(w->w->poll().scheduled() || w->w->alert().isShowing());
             QVERIFY(!w->w->tray().serverAway());
         }
     }
