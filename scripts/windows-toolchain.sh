@@ -193,6 +193,12 @@ check_qt_version() {
 
 build_qtbase() {
   check_qt_version "$src/qt6-base"
+  # Qt 6.4 builds its DirectWrite font engine only together with Direct2D,
+  # which this build leaves out, yet the Windows print engine calls the
+  # engine whenever DirectWrite is on: give it the same condition as the
+  # rest of Qt, or Qt6PrintSupport.dll does not link.
+  sed -i 's/^#if QT_CONFIG(directwrite)$/#if QT_CONFIG(directwrite) \&\& QT_CONFIG(direct2d)/' \
+    "$src/qt6-base/src/printsupport/platform/windows/qprintengine_win.cpp"
   if [ ! -f "$build/qtbase/build.ninja" ]; then
     rm -rf "$build/qtbase"
     mkdir -p "$build/qtbase"
