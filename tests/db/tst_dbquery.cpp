@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -131,23 +132,45 @@ private slots:
         QVERIFY(!c.Connected());
     }
 
+    void portZeroMeans3306_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("serverPort");
+        QTest::newRow("zero") << 0 << 3306;
+        QTest::newRow("3306") << 3306 << 3306;
+        QTest::newRow("another") << 3307 << 3307;
+    }
+
     void portZeroMeans3306()
     {
-        // A listener on 3306 that hangs up at once: the attempt must reach it.
+        QFETCH(int, port);
+        QFETCH(int, serverPort);
+        DbConnection c;
+        c.setPort(port);
+        QCOMPARE(c.serverPort(), serverPort);
+    }
+
+    void connectsToTheServerPort()
+    {
+        // A listener on a port the system picks, hanging up at once: the
+        // attempt must reach it.
         const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        QVERIFY(s >= 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_port = htons(3306);
+        a.sin_port = 0;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        socklen_t size = sizeof a;
+        if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 4) != 0 ||
+            ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
             ::close(s);
-            QSKIP("port 3306 is taken on this machine");
+            QFAIL("no listener on a free port");
         }
-        ::listen(s, 4);
         bool accepted = false;
         std::thread peer([&] {
+            pollfd p{s, POLLIN, 0};
+            if (::poll(&p, 1, 30000) != 1)
+                return; // nobody came
             const int c = ::accept(s, nullptr, nullptr);
             accepted = c >= 0;
             if (c >= 0)
@@ -155,11 +178,12 @@ private slots:
         });
         DbConnection c;
         db->configure(c);
-        c.setPort(0);
+        c.setPort(ntohs(a.sin_port));
         c.setProperties({QStringLiteral("timeout=3")});
-        QVERIFY(errorOf([&] { c.Connect(); }).startsWith(QStringLiteral("SQL Error: ")));
+        const QString error = errorOf([&] { c.Connect(); });
         peer.join();
         ::close(s);
+        QVERIFY2(error.startsWith(QStringLiteral("SQL Error: ")), qPrintable(error));
         QVERIFY(accepted);
     }
 
