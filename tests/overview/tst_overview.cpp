@@ -415,8 +415,10 @@ private slots:
         QCOMPARE(popup->Timer1.interval(), 5000);
         popup->suiTrackBar1->setValue(155);
         QCOMPARE(popup->windowOpacity(), 155 / 255.0);
-        QVERIFY(QTest::qWaitFor([&] { return !popup->isShowing(); }, 7000)); // five seconds pass
+        // The five seconds are up: the timer's tick, without waiting for it.
+        QVERIFY(QMetaObject::invokeMethod(&popup->Timer1, "timeout"));
         QVERIFY(!popup->isShowing());
+        QVERIFY(!popup->closeTimerRunning());
         QVERIFY(TempAppDir::readBytes(app->programIni())
                     .contains("[TForm3]\r\nsuiTrackBar1_Position=155\r\n"));
 
