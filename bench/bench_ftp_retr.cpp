@@ -45,8 +45,7 @@ double ours(quint16 port, const QString& target)
     QElapsedTimer timer;
     timer.start();
     bool ok = ftp.connectAndLogin();
-    ftp.setLocalFileName(QStringLiteral("TYPE I"));
-    ok = ok && ftp.rawCommand();
+    ok = ok && ftp.rawCommand(QStringLiteral("TYPE I"));
     ftp.setHostFileName(QStringLiteral("big.bin"));
     ftp.setLocalFileName(target);
     ok = ok && ftp.retrieve();

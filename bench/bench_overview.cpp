@@ -3,6 +3,7 @@
 // title click (sort by firma), and the grid's memory per row before and
 // after the click (which keeps the column's ranks).
 #include "BenchDb.h"
+#include "WatchStandIns.h"
 #include "app/WindowPlacementStorage.h"
 #include "overview/DocumentOpener.h"
 #include "overview/NotePopup.h"
@@ -26,28 +27,6 @@ namespace {
 
 const QString kDatabase = QStringLiteral("bench_notices");
 
-struct Settings : WatchSettings
-{
-    QString dealerText() const override { return QStringLiteral("0"); }
-    QString branchText() const override { return QStringLiteral("0"); }
-    QString pcText() const override { return QStringLiteral("12"); }
-    bool soundOn() const override { return false; }
-    QString intervalText() const override { return QStringLiteral("60"); }
-};
-
-struct SilentBox : MessageBox
-{
-    void show(const QString&, const QString& text, Icon) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    std::unique_ptr<Modeless> showModeless(const QString& c, const QString& text, Icon i) override
-    {
-        show(c, text, i);
-        return nullptr;
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -59,7 +38,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     SystemClock clock;
-    SilentBox box;
+    CountingBox box;
     ErrorReporter errors(box, QStringLiteral("oznamky"));
     WindowPlacementStorage storage(dir.filePath(QStringLiteral("oznamky.INI")),
                                    QStringLiteral("TForm1"));
@@ -67,12 +46,12 @@ int main(int argc, char** argv)
     DbConnection main;
     configure(main, kDatabase, false);
     main.setProperties({QStringLiteral("Codepage=cp1250"), QStringLiteral("Compress=no")});
-    Settings settings;
+    Workstation12 settings;
     OverviewWindow window(
         OverviewWindow::Env{main, errors, clock, popup,
                             [](OverviewWindow&) { return std::unique_ptr<DocumentOpener>(); },
                             [](const QVector<NoticeRow>&) {}});
-    window.Zmysqldatabase2.setProperties({QStringLiteral("Codepage=cp1250")});
+    window.ownConnection().setProperties({QStringLiteral("Codepage=cp1250")});
 
     RawConnection raw(kDatabase, false);
     std::vector<double> openMs, fetchMs, sortMs;
@@ -83,20 +62,20 @@ int main(int argc, char** argv)
         openMs.push_back(millis([&] {
             prepareOverview(Selection::All, window, settings, main, clock);
             window.show();
-            window.RxDBGrid1->viewport()->repaint();
+            window.grid().viewport()->repaint();
         }));
         gridBytes = heapInUse() - before;
-        rows = window.ZMysqlQuery1.RecordCount();
+        rows = window.list().RecordCount();
         sortMs.push_back(millis([&] {
             window.RxDBGrid1TitleClick(4);
-            window.RxDBGrid1->viewport()->repaint();
+            window.grid().viewport()->repaint();
         }));
         sortedBytes = heapInUse() - before;
         window.suiButton1Click();
-        window.ZMysqlQuery1.Close();
+        window.list().Close();
         QCoreApplication::processEvents();
 
-        const QString select = window.ZMysqlQuery1.SQL().text();
+        const QString select = window.list().SQL().text();
         const size_t rawBefore = heapInUse();
         MYSQL_RES* r = nullptr;
         fetchMs.push_back(millis([&] { r = raw.run(select); }));

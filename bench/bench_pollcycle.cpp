@@ -4,6 +4,7 @@
 //   bench_pollcycle [cycles]     200 by default
 #include "BenchDb.h"
 #include "WatchDb.h"
+#include "WatchStandIns.h"
 #include "db/DbQuery.h"
 #include "platform/Clock.h"
 #include "platform/ErrorReporter.h"
@@ -13,7 +14,6 @@
 #include "watch/WatchSettings.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <cstdio>
 #include <mysql.h>
 
@@ -25,35 +25,6 @@ namespace {
 const QString kDatabase = QStringLiteral("bench_watch");
 const char kSelect[] = "select * from oznamky where avizovano is null\r\nand\r\n"
                        "((propc in (\"12\")))";
-
-struct Workstation12 : WatchSettings
-{
-    QString dealerText() const override { return QStringLiteral("0"); }
-    QString branchText() const override { return QStringLiteral("0"); }
-    QString pcText() const override { return QStringLiteral("12"); }
-    bool soundOn() const override { return true; }
-    QString intervalText() const override { return QStringLiteral("60"); }
-};
-
-struct NoBox : MessageBox
-{
-    int shown = 0;
-    void show(const QString&, const QString& text, Icon) override
-    {
-        ++shown;
-        std::fprintf(stderr, "error: %s\n", qPrintable(text));
-    }
-    std::unique_ptr<Modeless> showModeless(const QString& c, const QString& text, Icon i) override
-    {
-        show(c, text, i);
-        return nullptr;
-    }
-};
-
-struct NoSound : SoundPlayer
-{
-    void playWave(const QByteArray&) override {}
-};
 
 // The same requests the data-access layer makes for one cycle.
 bool rawCycle(int port)
@@ -84,16 +55,14 @@ int main(int argc, char** argv)
     ensureWatchDatabase(kDatabase);
     const int port = serverPort();
 
-    Workstation12 settings;
+    Workstation12 settings(true);
     DbConnection connection;
     configure(connection, kDatabase, true);
     DbQuery query;
     query.setConnection(&connection);
-    QTimer timer;
-    timer.setInterval(60000);
     NoSound sound;
     SystemClock clock;
-    NoBox box;
+    CountingBox box;
     ErrorReporter errors(box, QStringLiteral("bench"));
     int announced = 0;
     PollCycle::View view;
@@ -103,7 +72,7 @@ int main(int argc, char** argv)
     view.showAlert = [&](const QString&, const QString&) { ++announced; };
     view.setBlinking = [](bool) {};
     view.setHint = [](const QString&) {};
-    PollCycle poll(settings, connection, query, timer, sound, clock, errors, view);
+    PollCycle poll(settings, connection, query, sound, clock, errors, view);
 
     // warm both paths up, then alternate them so that load from elsewhere
     // falls on both alike
@@ -117,7 +86,7 @@ int main(int argc, char** argv)
         ours.push_back(millis([&] { poll.Timer1Timer(); }));
         raw.push_back(millis([&] { ok = rawCycle(port) && ok; }));
     }
-    if (!ok || box.shown > 0 || announced > 0 || !timer.isActive() || connection.Connected())
+    if (!ok || box.shown > 0 || announced > 0 || !poll.scheduled() || connection.Connected())
         qFatal("a cycle did not run as it should");
 
     const double oursMs = median(ours), rawMs = median(raw);

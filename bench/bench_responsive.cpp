@@ -6,6 +6,7 @@
 //   bench_responsive [seconds]     the length of each span, 30 by default
 #include "BenchDb.h"
 #include "WatchDb.h"
+#include "WatchStandIns.h"
 #include "db/DbQuery.h"
 #include "platform/Clock.h"
 #include "platform/ErrorReporter.h"
@@ -29,31 +30,6 @@ using namespace oz::bench;
 namespace {
 
 const QString kDatabase = QStringLiteral("bench_watch");
-
-struct Workstation12 : WatchSettings
-{
-    QString dealerText() const override { return QStringLiteral("0"); }
-    QString branchText() const override { return QStringLiteral("0"); }
-    QString pcText() const override { return QStringLiteral("12"); }
-    bool soundOn() const override { return false; }
-    QString intervalText() const override { return QStringLiteral("1"); }
-};
-
-struct QuietBox : MessageBox
-{
-    int shown = 0;
-    void show(const QString&, const QString&, Icon) override { ++shown; }
-    std::unique_ptr<Modeless> showModeless(const QString&, const QString&, Icon) override
-    {
-        ++shown;
-        return nullptr;
-    }
-};
-
-struct NoSound : SoundPlayer
-{
-    void playWave(const QByteArray&) override {}
-};
 
 struct Span
 {
@@ -86,10 +62,9 @@ int main(int argc, char** argv)
     configure(connection, kDatabase, true);
     DbQuery query;
     query.setConnection(&connection);
-    QTimer timer;
     NoSound sound;
     SystemClock systemClock;
-    QuietBox box;
+    CountingBox box;
     ErrorReporter errors(box, QStringLiteral("bench"));
     int reached = 0;
     PollCycle::View view;
@@ -99,8 +74,7 @@ int main(int argc, char** argv)
     view.setBlinking = [](bool) {};
     view.setHint = [&](const QString&) { ++reached; };
     view.setServerAway = [](bool) {};
-    PollCycle poll(settings, connection, query, timer, sound, systemClock, errors, view);
-    QObject::connect(&timer, &QTimer::timeout, [&] { poll.Timer1Timer(); });
+    PollCycle poll(settings, connection, query, sound, systemClock, errors, view);
     poll.setPeriodSeconds(1);
     poll.resume();
 

@@ -1,30 +1,40 @@
-// The FTP reply reader: lines cut from the control connection and the
-// classification of each line.
+// The FTP reply reader, fed in pieces like the control connection delivers.
 #include "update/FtpReply.h"
-#include "update/LineReader.h"
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    // Arrives in pieces whose sizes the input's first byte chooses.
+    const qsizetype step = size ? 1 + data[0] % 64 : 1;
     for (oz::LineEnd end : {oz::LineEnd::Lf, oz::LineEnd::CrLf}) {
-        oz::LineReader reader(4096, end);
-        // Arrives in pieces whose sizes the input's first byte chooses.
-        const qsizetype step = size ? 1 + data[0] % 64 : 1;
-        QByteArray line;
+        oz::FtpReplyReader reader(end);
+        QByteArray buffer;
         for (qsizetype i = 0; i < input.size(); i += step) {
-            reader.append(QByteArrayView(input).sliced(i, std::min(step, input.size() - i)));
-            oz::LineScan::Status s;
-            while ((s = reader.next(line)) == oz::LineScan::Complete) {
-                if (line.size() >= 4096)
+            buffer += QByteArrayView(input).sliced(i, std::min(step, input.size() - i));
+            oz::FtpReplyReader::Result r;
+            while (true) {
+                qsizetype consumed = 0;
+                r = reader.feed(buffer, consumed);
+                if (consumed < 0 || consumed > buffer.size())
                     abort();
-                const oz::FtpReplyLine r = oz::classifyFtpReplyLine(oz::trimLineEnd(line));
-                if (r.code < 0)
+                buffer.remove(0, consumed);
+                if (reader.lastLine().size() >= oz::FtpReplyReader::maxLineBytes ||
+                    reader.code() < 0)
                     abort();
+                if (r != oz::FtpReplyReader::Result::Complete)
+                    break;
+                // Every reply takes a line at least; the next starts after it.
+                if (consumed == 0)
+                    abort();
+                reader = oz::FtpReplyReader(end);
             }
-            if (s == oz::LineScan::TooLong)
+            if (r == oz::FtpReplyReader::Result::LineTooLong)
                 break;
+            // Only an unfinished line may wait in the buffer.
+            if (buffer.size() >= oz::FtpReplyReader::maxLineBytes)
+                abort();
         }
     }
     return 0;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, run, test and
 # benchmark. Safe to run again; must run as root.
+#   install-deps.sh --windows   also what the Windows build under Wine needs
+#                               (scripts/windows-toolchain.sh runs it so)
 set -euo pipefail
 
 packages=(
@@ -19,10 +21,27 @@ packages=(
   galera-4 haproxy mariadb-backup socat iproute2
   # desktop for tests and the demo
   xvfb xauth x11-utils trayer openbox xdotool
+  # today's desktops for tests: a session bus with Xfce's panel as the
+  # StatusNotifierItem tray, Weston with XWayland, Qt's Wayland platform
+  dbus-daemon xfce4-panel weston xwayland qt6-wayland imagemagick
+  # the Debian package and its checks
+  dpkg-dev desktop-file-utils appstream lintian librsvg2-bin
   # servers and tools the tests talk to
   python3 python3-pyftpdlib dovecot-pop3d curl openssl
   pdftk-java qpdf poppler-utils zbar-tools zint
 )
+if [ "${1:-}" = --windows ]; then
+  packages+=(
+    # cross compiler (POSIX threads, which Qt needs), Wine to run the result
+    g++-mingw-w64-x86-64-posix mingw-w64 wine wine64
+    # unpacking Debian's sources of OpenSSL, MariaDB and Qt, and building them
+    dpkg-dev xz-utils perl make
+    # the host's Qt tools serve the cross build of Qt; its shader compiler too
+    qt6-shadertools-dev
+    # the installation's screenshots
+    imagemagick
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,8 @@
 #include "app/AppPaths.h"
+#include "app/InstanceLock.h"
 #include "app/MainWindow.h"
 #include "app/Services.h"
+#include "app/SessionPlatform.h"
 #include "platform/Clock.h"
 #include "platform/Processes.h"
 #include "platform/Shell.h"
@@ -8,6 +10,7 @@
 #include "platform/WidgetMessageBox.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <memory>
 
 namespace {
@@ -36,8 +39,22 @@ public:
 
 int main(int argc, char** argv)
 {
+    const QByteArray platform = oz::preferredPlatform(QProcessEnvironment::systemEnvironment());
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
     Application app(argc, argv);
+    // The programs the watcher starts (the PDF viewer) choose for themselves.
+    if (!platform.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM");
     app.setQuitOnLastWindowClosed(false);
+
+    const oz::AppPaths paths = oz::AppPaths::forInvocation(QCoreApplication::arguments().value(0),
+                                                           QCoreApplication::applicationFilePath());
+    // A second start while the watcher runs leaves quietly: its icon is
+    // already in the tray.
+    const oz::InstanceLock lock(paths.appDir);
+    if (lock.anotherRuns())
+        return 0;
 
     oz::WidgetMessageBox messageBox;
     oz::DesktopShell shell;
@@ -46,8 +63,7 @@ int main(int argc, char** argv)
     oz::SystemClock clock;
     const oz::Services services{&messageBox, &shell, &processes, sound.get(), &clock};
 
-    oz::MainWindow mainWindow(oz::AppPaths::forProgram(QCoreApplication::applicationFilePath()),
-                              services);
+    oz::MainWindow mainWindow(paths, services);
     app.errors = &mainWindow.errors();
     mainWindow.FormCreate(app.arguments().mid(1));
     if (mainWindow.endRequested())

@@ -18,6 +18,21 @@ struct AppPaths
         const QFileInfo info(programFile);
         return {info.absolutePath() + u'/', info.absoluteFilePath()};
     }
+    // The program as it was started. Started through a link (a user's own
+    // suite folder linking the installed program in), it lives where the
+    // link is, which is where its INI files and data belong. The name it
+    // was started by counts only when it leads to the running file; a bare
+    // name found on the PATH gives the running file's own directory.
+    static AppPaths forInvocation(const QString& startedAs, const QString& runningFile)
+    {
+        if (QDir::fromNativeSeparators(startedAs).contains(u'/')) {
+            const QFileInfo link(startedAs);
+            const QString target = link.canonicalFilePath();
+            if (!target.isEmpty() && target == QFileInfo(runningFile).canonicalFilePath())
+                return forProgram(QDir::cleanPath(link.absoluteFilePath()));
+        }
+        return forProgram(runningFile);
+    }
     // The program file's name without its extension ("oznamky").
     QString programName() const { return QFileInfo(programFile).completeBaseName(); }
     // The program INI file: the program's name with the extension ".INI".

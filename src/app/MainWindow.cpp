@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/CommandLine.h"
+#include "app/SessionPlatform.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
 #include "app/TrayMenu.h"
@@ -16,7 +17,7 @@
 #include "platform/Memory.h"
 #include "platform/MessageBox.h"
 #include "platform/Taskbar.h"
-#include "report/TForm4.h"
+#include "report/ReportPreview.h"
 #include "watch/AlertWindow.h"
 #include "watch/DocumentDisplay.h"
 #include "watch/PollCycle.h"
@@ -24,6 +25,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QThread>
 
 namespace oz {
@@ -34,7 +37,11 @@ MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
       m_storage(m_paths.programIni(), QStringLiteral("TForm1"))
 {
     setObjectName(QStringLiteral("TForm1"));
-    Aktualizaceprogr = [](MainWindow& w) { oz::Aktualizaceprogr(w); };
+    Aktualizaceprogr = [this](MainWindow&) {
+        oz::Aktualizaceprogr({m_paths, *m_services.clock, *m_services.messageBox,
+                              *m_services.processes, m_errors, [this] { requestEnd(); },
+                              [this] { hideWindows(); }});
+    };
     // The tray icon goes in while the window is built, before anything else.
     m_tray = std::make_unique<TrayIcon>();
     m_storage.addReadOnlyFile(m_paths.settingsFile());
@@ -61,32 +68,25 @@ MainWindow::MainWindow(AppPaths paths, Services services, QObject* parent)
     view.setBlinking = [this](bool on) { m_tray->setBlinking(on); };
     view.setHint = [this](const QString& text) { m_tray->setToolTip(text); };
     view.setServerAway = [this](bool away) { m_tray->setServerAway(away); };
-    m_poll = std::make_unique<PollCycle>(*m_settings, m_connection, m_query, m_pollTimer,
-                                         *m_services.sound, *m_services.clock, m_errors, view);
+    m_poll = std::make_unique<PollCycle>(*m_settings, m_connection, m_query, *m_services.sound,
+                                         *m_services.clock, m_errors, view);
     m_document = std::make_unique<DocumentDisplay>(m_connection, m_query, m_paths.appDir,
                                                    *m_services.messageBox, *m_services.shell);
 
-    m_pollTimer.setObjectName(QStringLiteral("Timer1"));
-    connect(&m_pollTimer, &QTimer::timeout, this,
-            [this] { m_errors.guard([this] { m_poll->Timer1Timer(); }); });
     m_sessionRetry.setSingleShot(true);
     connect(&m_sessionRetry, &QTimer::timeout, this,
             [this] { m_errors.guard([this] { openSession(); }); });
-    connect(m_trayMenu->Poslednnavdom1, &QAction::triggered, this,
-            [this] { Poslednnavdom1Click(); });
-    connect(m_trayMenu->Nastavenprogramu1, &QAction::triggered, this,
+    connect(m_trayMenu->lastAnnounced(), &QAction::triggered, this,
+            &MainWindow::Poslednnavdom1Click);
+    connect(m_trayMenu->watchSettings(), &QAction::triggered, this,
             [this] { m_settings->Nastavenprogramu1Click(); });
-    connect(m_trayMenu->Konecsledovn1, &QAction::triggered, this, [this] { close(); });
-    const std::pair<QAction*, Selection> commands[] = {
-        {m_trayMenu->poslednden1, Selection::NewLastDay},
-        {m_trayMenu->posledntidny1, Selection::NewLast3Days},
-        {m_trayMenu->posledntden1, Selection::NewLastWeek},
-        {m_trayMenu->posledntden2, Selection::AllLastWeek},
-        {m_trayMenu->poslednmsc1, Selection::AllLastMonth},
-        {m_trayMenu->vechny1, Selection::All},
-    };
-    for (const auto& [action, selection] : commands)
-        connect(action, &QAction::triggered, this, [this, s = selection] { showOverview(int(s)); });
+    connect(m_trayMenu->endWatching(), &QAction::triggered, this, [this] { close(); });
+    connect(m_trayMenu->newLastDay(), &QAction::triggered, this, &MainWindow::poslednden1Click);
+    connect(m_trayMenu->newLast3Days(), &QAction::triggered, this, &MainWindow::posledntidny1Click);
+    connect(m_trayMenu->newLastWeek(), &QAction::triggered, this, &MainWindow::posledntden1Click);
+    connect(m_trayMenu->allLastWeek(), &QAction::triggered, this, &MainWindow::posledntden2Click);
+    connect(m_trayMenu->allLastMonth(), &QAction::triggered, this, &MainWindow::poslednmsc1Click);
+    connect(m_trayMenu->allNotices(), &QAction::triggered, this, &MainWindow::vechny1Click);
 }
 
 void MainWindow::whenMainConnectionFree(std::function<void()> handler)
@@ -108,13 +108,13 @@ OverviewWindow& MainWindow::overviewWindow()
     if (m_overview)
         return *m_overview;
     m_popup = std::make_unique<NotePopup>(m_storage, m_errors);
-    m_report = std::make_unique<TForm4>(m_paths.appDir, *m_services.clock);
+    m_report = std::make_unique<ReportPreview>(m_paths.appDir, *m_services.clock);
     m_overview = std::make_unique<OverviewWindow>(
         OverviewWindow::Env{m_connection, m_errors, *m_services.clock, *m_popup,
                             [this](OverviewWindow& w) {
                                 return std::make_unique<DocumentOpener>(DocumentOpener::Env{
-                                    w.Zmysqldatabase2, w.ZMysqlQuery1, *w.RxDBGrid1, *m_popup,
-                                    m_paths.appDir, *m_services.messageBox, *m_services.shell,
+                                    w.ownConnection(), w.list(), w.grid(), *m_popup, m_paths.appDir,
+                                    *m_services.messageBox, *m_services.shell,
                                     *m_services.processes, *m_services.clock});
                             },
                             [this](const QVector<NoticeRow>& rows) { m_report->preview(rows); }});
@@ -169,6 +169,11 @@ AlertWindow& MainWindow::alert()
     if (m_alert)
         return *m_alert;
     m_alert = std::make_unique<AlertWindow>();
+    // The window manager of a Wayland compositor's XWayland may put a
+    // managed window where it likes (Weston's puts utility windows at its
+    // own spot); left unmanaged, the alert sits in the corner it asks for.
+    if (runsOnXWayland(QGuiApplication::platformName(), QProcessEnvironment::systemEnvironment()))
+        m_alert->setWindowFlag(Qt::X11BypassWindowManagerHint);
     Taskbar::keepOff(m_alert.get());
     m_alert->setDropDownMenu(m_trayMenu.get());
     // No poll while an alert is on the screen.
@@ -195,11 +200,7 @@ void MainWindow::alertMessageClick()
     });
 }
 
-MainWindow::~MainWindow()
-{
-    m_pollTimer.stop();
-    m_sessionRetry.stop();
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::showMessage(const QString& text)
 {
@@ -234,9 +235,7 @@ void MainWindow::startUp(const QStringList& arguments)
 {
     m_poll->clearLast();
     // built-in defaults
-    m_sqlPort = QStringLiteral("3306");
-    m_openPort.clear();
-    QString database = QStringLiteral("vorna");
+    m_logOn = {QStringLiteral("3306"), QString(), QString(), QStringLiteral("vorna")};
     m_connection.setUser(QStringLiteral("root"));
     m_connection.setPassword(QStringLiteral("tureko"));
 
@@ -246,10 +245,10 @@ void MainWindow::startUp(const QStringList& arguments)
     m_connection.setPassword(
         m_storage.readString(QStringLiteral("Password"), m_connection.Password()));
     m_connection.setUser(m_storage.readString(QStringLiteral("User"), m_connection.User()));
-    m_sqlPort = m_storage.readString(QStringLiteral("SQLport"), m_sqlPort);
-    m_openPort = m_storage.readString(QStringLiteral("OPENport"), m_openPort);
-    database = m_storage.readString(QStringLiteral("Database"), database);
-    m_workstation = m_storage.readString(QStringLiteral("CisloPC"), QStringLiteral("00"));
+    m_logOn.sqlPort = m_storage.readString(QStringLiteral("SQLport"), m_logOn.sqlPort);
+    m_logOn.openPort = m_storage.readString(QStringLiteral("OPENport"), m_logOn.openPort);
+    m_logOn.database = m_storage.readString(QStringLiteral("Database"), m_logOn.database);
+    m_logOn.workstation = m_storage.readString(QStringLiteral("CisloPC"), QStringLiteral("00"));
     // TLS to the server when the administrator asks for it; a certificate
     // authority given relative to the suite's folder.
     const QString tls = m_storage.readString(QStringLiteral("SSL"), QString());
@@ -267,10 +266,9 @@ void MainWindow::startUp(const QStringList& arguments)
     m_storage.setFileName({});
 
     if (const auto named = databaseFromArguments(arguments))
-        database = *named;
-    m_connection.setDatabase(database);
-    m_database = database;
-    m_connection.setPort(strToInt(m_sqlPort));
+        m_logOn.database = *named;
+    m_connection.setDatabase(m_logOn.database);
+    m_connection.setPort(strToInt(m_logOn.sqlPort));
 
     SettingsWindow& s = *m_settings;
     s.setDealerText(m_storage.readString(QStringLiteral("suiSpinEdit1_Text"), QStringLiteral("0")));
@@ -293,9 +291,9 @@ void MainWindow::openSession()
 {
     SessionOpening opening = SessionOpening::Unreachable;
     try {
-        opening =
-            OpenSession(m_connection, m_sqlPort, m_openPort, m_workstation, QStringLiteral("00"),
-                        QStringLiteral("Oznamky"), m_database, m_identity, *m_services.clock);
+        opening = OpenSession(m_connection, m_logOn.sqlPort, m_logOn.openPort, m_logOn.workstation,
+                              QStringLiteral("00"), QStringLiteral("Oznamky"), m_logOn.database,
+                              m_identity, *m_services.clock);
     } catch (const DbError& e) {
         // The server went away while the start was recorded: try again.
         if (!e.serverUnreachable())

@@ -51,12 +51,21 @@ QImage image(int size)
     return img;
 }
 
-QIcon icon()
+namespace {
+
+QIcon inAllSizes(QImage (*draw)(int))
 {
     QIcon i;
     for (int size : {16, 24, 32, 48})
-        i.addPixmap(QPixmap::fromImage(image(size)));
+        i.addPixmap(QPixmap::fromImage(draw(size)));
     return i;
+}
+
+} // namespace
+
+QIcon icon()
+{
+    return inAllSizes(image);
 }
 
 QImage awayImage(int size)
@@ -83,10 +92,7 @@ QImage awayImage(int size)
 
 QIcon awayIcon()
 {
-    QIcon i;
-    for (int size : {16, 24, 32, 48})
-        i.addPixmap(QPixmap::fromImage(awayImage(size)));
-    return i;
+    return inAllSizes(awayImage);
 }
 
 QIcon emptyIcon()

@@ -76,34 +76,34 @@ void SettingsWindow::buildControls()
     }
     // Created in the tab order: "uložit", "storno", interval, PC list,
     // branch, dealer list, sound.
-    suiButton2 = new QPushButton(QStringLiteral("uložit"), this);
-    suiButton1 = new QPushButton(QStringLiteral("storno"), this);
-    suiSpinEdit4 = new NumberField(60, 300, this);
-    suiSpinEdit3 = new QLineEdit(this);
-    suiSpinEdit2 = new NumberField(0, -1, this); // no limits
-    suiSpinEdit1 = new QLineEdit(this);
-    suiCheckBox1 = new QCheckBox(this);
+    m_save = new QPushButton(QStringLiteral("uložit"), this);
+    m_cancel = new QPushButton(QStringLiteral("storno"), this);
+    m_interval = new NumberField(60, 300, this);
+    m_pcs = new QLineEdit(this);
+    m_branch = new NumberField(0, -1, this); // no limits
+    m_dealers = new QLineEdit(this);
+    m_sound = new QCheckBox(this);
 
-    suiButton2->setObjectName(QStringLiteral("suiButton2"));
-    suiButton1->setObjectName(QStringLiteral("suiButton1"));
-    suiSpinEdit4->setObjectName(QStringLiteral("suiSpinEdit4"));
-    suiSpinEdit3->setObjectName(QStringLiteral("suiSpinEdit3"));
-    suiSpinEdit2->setObjectName(QStringLiteral("suiSpinEdit2"));
-    suiSpinEdit1->setObjectName(QStringLiteral("suiSpinEdit1"));
-    suiCheckBox1->setObjectName(QStringLiteral("suiCheckBox1"));
+    m_save->setObjectName(QStringLiteral("suiButton2"));
+    m_cancel->setObjectName(QStringLiteral("suiButton1"));
+    m_interval->setObjectName(QStringLiteral("suiSpinEdit4"));
+    m_pcs->setObjectName(QStringLiteral("suiSpinEdit3"));
+    m_branch->setObjectName(QStringLiteral("suiSpinEdit2"));
+    m_dealers->setObjectName(QStringLiteral("suiSpinEdit1"));
+    m_sound->setObjectName(QStringLiteral("suiCheckBox1"));
 
     setValues(m_held);
-    suiSpinEdit1->setGeometry(135, 30, 60, 19);
-    suiSpinEdit2->setGeometry(135, 50, 60, 19);
-    suiSpinEdit3->setGeometry(135, 70, 60, 19);
-    suiSpinEdit4->setGeometry(135, 90, 60, 19);
-    suiSpinEdit1->installEventFilter(this);
-    suiSpinEdit3->installEventFilter(this);
-    suiCheckBox1->setGeometry(135, 110, 20, 19);
-    suiButton2->setGeometry(15, 138, 80, 27);
-    suiButton1->setGeometry(115, 138, 80, 27);
-    connect(suiButton2, &QPushButton::clicked, this, [this] { suiButton2Click(); });
-    connect(suiButton1, &QPushButton::clicked, this, [this] { suiButton1Click(); });
+    m_dealers->setGeometry(135, 30, 60, 19);
+    m_branch->setGeometry(135, 50, 60, 19);
+    m_pcs->setGeometry(135, 70, 60, 19);
+    m_interval->setGeometry(135, 90, 60, 19);
+    m_dealers->installEventFilter(this);
+    m_pcs->installEventFilter(this);
+    m_sound->setGeometry(135, 110, 20, 19);
+    m_save->setGeometry(15, 138, 80, 27);
+    m_cancel->setGeometry(115, 138, 80, 27);
+    connect(m_save, &QPushButton::clicked, this, [this] { suiButton2Click(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { suiButton1Click(); });
 }
 
 void SettingsWindow::applyLook()
@@ -121,13 +121,12 @@ void SettingsWindow::applyLook()
     }
     const QString fieldStyle = QStringLiteral(
         "QLineEdit { border: 1px solid #7B7B7B; background: white; padding: 0 2px; }");
-    for (QLineEdit* e :
-         {suiSpinEdit1, suiSpinEdit2->lineEdit(), suiSpinEdit3, suiSpinEdit4->lineEdit()}) {
+    for (QLineEdit* e : {m_dealers, m_branch->lineEdit(), m_pcs, m_interval->lineEdit()}) {
         e->setFont(labelFont);
         e->setStyleSheet(fieldStyle);
     }
     const QFont buttonFont = pixelFont("MS Sans Serif", 11);
-    for (QPushButton* b : {suiButton2, suiButton1}) {
+    for (QPushButton* b : {m_save, m_cancel}) {
         b->setFont(buttonFont);
         b->setStyleSheet(QStringLiteral(
             "QPushButton { color: black; border: 1px solid #9B5E00; border-radius: 3px;"
@@ -144,7 +143,7 @@ void SettingsWindow::setVisible(bool visible)
     // Text fields, fonts, pictures and styles cost some megabytes for the
     // whole run; a resident program that may never show this window takes
     // them on first showing.
-    if (visible && !suiSpinEdit1) {
+    if (visible && !m_dealers) {
         buildControls();
         applyLook();
     }
@@ -153,44 +152,44 @@ void SettingsWindow::setVisible(bool visible)
 
 SettingsWindow::Values SettingsWindow::values() const
 {
-    if (!suiSpinEdit1)
+    if (!m_dealers)
         return m_held;
-    return {suiSpinEdit1->text(), suiSpinEdit2->text(), suiSpinEdit3->text(), suiSpinEdit4->text(),
-            suiCheckBox1->isChecked()};
+    return {m_dealers->text(), m_branch->text(), m_pcs->text(), m_interval->text(),
+            m_sound->isChecked()};
 }
 
 void SettingsWindow::setValues(const Values& v)
 {
-    if (!suiSpinEdit1) {
+    if (!m_dealers) {
         m_held = v;
         return;
     }
-    suiSpinEdit1->setText(v.dealer);
-    suiSpinEdit2->setText(v.branch);
-    suiSpinEdit3->setText(v.pc);
-    suiSpinEdit4->setText(v.interval);
-    suiCheckBox1->setChecked(v.sound);
+    m_dealers->setText(v.dealer);
+    m_branch->setText(v.branch);
+    m_pcs->setText(v.pc);
+    m_interval->setText(v.interval);
+    m_sound->setChecked(v.sound);
 }
 
 QString SettingsWindow::dealerText() const
 {
-    return suiSpinEdit1 ? suiSpinEdit1->text() : m_held.dealer;
+    return m_dealers ? m_dealers->text() : m_held.dealer;
 }
 QString SettingsWindow::branchText() const
 {
-    return suiSpinEdit2 ? suiSpinEdit2->text() : m_held.branch;
+    return m_branch ? m_branch->text() : m_held.branch;
 }
 QString SettingsWindow::pcText() const
 {
-    return suiSpinEdit3 ? suiSpinEdit3->text() : m_held.pc;
+    return m_pcs ? m_pcs->text() : m_held.pc;
 }
 bool SettingsWindow::soundOn() const
 {
-    return suiCheckBox1 ? suiCheckBox1->isChecked() : m_held.sound;
+    return m_sound ? m_sound->isChecked() : m_held.sound;
 }
 QString SettingsWindow::intervalText() const
 {
-    return suiSpinEdit4 ? suiSpinEdit4->text() : m_held.interval;
+    return m_interval ? m_interval->text() : m_held.interval;
 }
 void SettingsWindow::setDealerText(const QString& t)
 {
@@ -231,11 +230,11 @@ void SettingsWindow::Nastavenprogramu1Click()
         activateWindow();
         return;
     }
-    const bool first = !suiSpinEdit1;
+    const bool first = !m_dealers;
     show();
     // The first time in, the first control of the tab order has the focus.
     if (first)
-        suiButton2->setFocus(Qt::OtherFocusReason);
+        m_save->setFocus(Qt::OtherFocusReason);
     raise();
     activateWindow();
 }
@@ -298,7 +297,7 @@ void SettingsWindow::suiSpinEdit1Exit(QLineEdit* field)
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && (watched == suiSpinEdit1 || watched == suiSpinEdit3) &&
+    if (event->type() == QEvent::FocusOut && (watched == m_dealers || watched == m_pcs) &&
         FieldRules::leavesField(static_cast<QFocusEvent*>(event)->reason()))
         suiSpinEdit1Exit(static_cast<QLineEdit*>(watched));
     return QWidget::eventFilter(watched, event);

@@ -47,14 +47,14 @@ public:
 
     void setVisible(bool visible) override;
 
-    // null until the window is first shown
-    QLineEdit* suiSpinEdit1 = nullptr;   // dealer list
-    NumberField* suiSpinEdit2 = nullptr; // branch
-    QLineEdit* suiSpinEdit3 = nullptr;   // PC list
-    NumberField* suiSpinEdit4 = nullptr; // poll interval
-    QCheckBox* suiCheckBox1 = nullptr;   // sound
-    QPushButton* suiButton2 = nullptr;   // uložit
-    QPushButton* suiButton1 = nullptr;   // storno
+    // The controls, null until the window is first shown.
+    QLineEdit* dealersField() const { return m_dealers; }     // "pro dealera"
+    NumberField* branchField() const { return m_branch; }     // "pro skupinu"
+    QLineEdit* pcsField() const { return m_pcs; }             // "pro číslo PC"
+    NumberField* intervalField() const { return m_interval; } // "interval vteřin"
+    QCheckBox* soundBox() const { return m_sound; }           // "přehrát zvuk"
+    QPushButton* saveButton() const { return m_save; }        // "uložit"
+    QPushButton* cancelButton() const { return m_cancel; }    // "storno"
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,6 +80,13 @@ private:
 
     WindowPlacementStorage& m_storage;
     const ErrorReporter& m_errors;
+    QLineEdit* m_dealers = nullptr;    // suiSpinEdit1
+    NumberField* m_branch = nullptr;   // suiSpinEdit2
+    QLineEdit* m_pcs = nullptr;        // suiSpinEdit3
+    NumberField* m_interval = nullptr; // suiSpinEdit4
+    QCheckBox* m_sound = nullptr;      // suiCheckBox1
+    QPushButton* m_save = nullptr;     // suiButton2
+    QPushButton* m_cancel = nullptr;   // suiButton1
     // the fields' values while there are no controls yet
     Values m_held{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
                   QStringLiteral("60"), true};

@@ -57,30 +57,35 @@ void SkinnedMenu::paintEvent(QPaintEvent* event)
 TrayMenu::TrayMenu()
 {
     setObjectName(QStringLiteral("suiPopupMenu1"));
-    Poslednnavdom1 = addAction(QStringLiteral("Poslední na vědomí"));
-    prehledNovych = new SkinnedMenu(QStringLiteral("Přehled nových"), this);
-    poslednden1 = prehledNovych->addAction(QStringLiteral("za poslední den"));
-    posledntidny1 = prehledNovych->addAction(QStringLiteral("za poslední 3 dny"));
-    posledntden1 = prehledNovych->addAction(QStringLiteral("za poslední týden"));
-    addMenu(prehledNovych);
-    prehledVsech = new SkinnedMenu(QStringLiteral("Přehled všech"), this);
-    posledntden2 = prehledVsech->addAction(QStringLiteral("za poslední týden"));
-    poslednmsc1 = prehledVsech->addAction(QStringLiteral("za poslední měsíc"));
-    vechny1 = prehledVsech->addAction(QStringLiteral("všechny"));
-    addMenu(prehledVsech);
+    const auto add = [](QMenu* menu, const char* name, const QString& text) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    m_lastAnnounced = add(this, "Poslednnavdom1", QStringLiteral("Poslední na vědomí"));
+    m_newMenu = new SkinnedMenu(QStringLiteral("Přehled nových"), this);
+    m_newLastDay = add(m_newMenu, "poslednden1", QStringLiteral("za poslední den"));
+    m_newLast3Days = add(m_newMenu, "posledntidny1", QStringLiteral("za poslední 3 dny"));
+    m_newLastWeek = add(m_newMenu, "posledntden1", QStringLiteral("za poslední týden"));
+    addMenu(m_newMenu);
+    m_allMenu = new SkinnedMenu(QStringLiteral("Přehled všech"), this);
+    m_allLastWeek = add(m_allMenu, "posledntden2", QStringLiteral("za poslední týden"));
+    m_allLastMonth = add(m_allMenu, "poslednmsc1", QStringLiteral("za poslední měsíc"));
+    m_allNotices = add(m_allMenu, "vechny1", QStringLiteral("všechny"));
+    addMenu(m_allMenu);
     addSeparator();
-    Nastavenprogramu1 = addAction(QStringLiteral("Nastavení sledování"));
+    m_watchSettings = add(this, "Nastavenprogramu1", QStringLiteral("Nastavení sledování"));
     addSeparator();
-    Konecsledovn1 = addAction(QStringLiteral("Konec sledování"));
+    m_endWatching = add(this, "Konecsledovn1", QStringLiteral("Konec sledování"));
     connect(this, &QMenu::aboutToShow, this, &TrayMenu::suiPopupMenu1Popup);
 }
 
 void TrayMenu::suiPopupMenu1Popup()
 {
     const bool overview = overviewVisible && overviewVisible();
-    prehledNovych->menuAction()->setEnabled(!overview);
-    prehledVsech->menuAction()->setEnabled(!overview);
-    Poslednnavdom1->setEnabled(lastAnnouncedExists && lastAnnouncedExists());
+    m_newMenu->menuAction()->setEnabled(!overview);
+    m_allMenu->menuAction()->setEnabled(!overview);
+    m_lastAnnounced->setEnabled(lastAnnouncedExists && lastAnnouncedExists());
 }
 
 } // namespace oz

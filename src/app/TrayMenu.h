@@ -21,7 +21,8 @@ private:
     bool m_skinned = false;
 };
 
-// The tray menu; the alert's drop-down button opens the same object.
+// The tray menu; the alert's drop-down button opens the same object. Its
+// actions keep their component names as objectName.
 class TrayMenu : public SkinnedMenu
 {
     Q_OBJECT
@@ -33,17 +34,30 @@ public:
     std::function<bool()> lastAnnouncedExists;
     void suiPopupMenu1Popup();
 
-    QAction* Poslednnavdom1;
-    SkinnedMenu* prehledNovych;
-    QAction* poslednden1;
-    QAction* posledntidny1;
-    QAction* posledntden1;
-    SkinnedMenu* prehledVsech;
-    QAction* posledntden2;
-    QAction* poslednmsc1;
-    QAction* vechny1;
-    QAction* Nastavenprogramu1;
-    QAction* Konecsledovn1;
+    QAction* lastAnnounced() const { return m_lastAnnounced; } // "Poslední na vědomí"
+    QMenu* newMenu() const { return m_newMenu; }               // "Přehled nových"
+    QAction* newLastDay() const { return m_newLastDay; }       // "za poslední den"
+    QAction* newLast3Days() const { return m_newLast3Days; }   // "za poslední 3 dny"
+    QAction* newLastWeek() const { return m_newLastWeek; }     // "za poslední týden"
+    QMenu* allMenu() const { return m_allMenu; }               // "Přehled všech"
+    QAction* allLastWeek() const { return m_allLastWeek; }     // "za poslední týden"
+    QAction* allLastMonth() const { return m_allLastMonth; }   // "za poslední měsíc"
+    QAction* allNotices() const { return m_allNotices; }       // "všechny"
+    QAction* watchSettings() const { return m_watchSettings; } // "Nastavení sledování"
+    QAction* endWatching() const { return m_endWatching; }     // "Konec sledování"
+
+private:
+    QAction* m_lastAnnounced; // Poslednnavdom1
+    SkinnedMenu* m_newMenu;
+    QAction* m_newLastDay;   // poslednden1
+    QAction* m_newLast3Days; // posledntidny1
+    QAction* m_newLastWeek;  // posledntden1
+    SkinnedMenu* m_allMenu;
+    QAction* m_allLastWeek;   // posledntden2
+    QAction* m_allLastMonth;  // poslednmsc1
+    QAction* m_allNotices;    // vechny1
+    QAction* m_watchSettings; // Nastavenprogramu1
+    QAction* m_endWatching;   // Konecsledovn1
 };
 
 } // namespace oz

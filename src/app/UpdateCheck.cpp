@@ -1,14 +1,15 @@
 #include "app/UpdateCheck.h"
 
-#include "app/MainWindow.h"
 #include "platform/Clock.h"
 #include "platform/Cp1250.h"
 #include "platform/DateText.h"
 #include "platform/Error.h"
+#include "platform/ErrorReporter.h"
+#include "platform/IniProfile.h"
 #include "platform/MessageBox.h"
 #include "platform/Processes.h"
-#include "update/Novaver.h"
 #include "platform/ReplacingFile.h"
+#include "update/VersionDownload.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,11 +49,11 @@ void appendUpdateLog(const QString& path, const QString& line)
 
 // The Update log's line for now: the date as the stamp comparison left the
 // short date format, the long time, the text.
-void logUpdate(MainWindow& window, const QString& text)
+void logUpdate(const UpdateCheckNeeds& needs, const QString& text)
 {
-    const AppPaths& paths = window.paths();
+    const AppPaths& paths = needs.paths;
     QDir().mkpath(paths.file(QStringLiteral("../updlog")));
-    const QDateTime now = window.services().clock->now();
+    const QDateTime now = needs.clock.now();
     const FormatSettings& formats = FormatSettings::process();
     appendUpdateLog(paths.file(QStringLiteral("../updlog/oznamky.log")),
                     formatDateTime(formats.shortDateFormat, now) + u' ' +
@@ -61,44 +62,38 @@ void logUpdate(MainWindow& window, const QString& text)
 
 } // namespace
 
-void Aktualizaceprogr(MainWindow& window)
+void Aktualizaceprogr(const UpdateCheckNeeds& needs)
 {
     QCoreApplication::processEvents();
     QChar outcome = u'N';
 
-    WindowPlacementStorage& storage = window.storage();
-    const AppPaths& paths = window.paths();
-    storage.setFileName({});
-    storage.setSection(QStringLiteral("LogOn"));
-    QString host = storage.readString(QStringLiteral("FTP"), QStringLiteral(OZ_UPDATE_HOST));
-    QString user = storage.readString(QStringLiteral("FTPuser"), QString());
-    QString password = storage.readString(QStringLiteral("FTPpassword"), QString());
-    QString port = storage.readString(QStringLiteral("FTPport"), QStringLiteral("21"));
-    QString passive = storage.readString(QStringLiteral("FTPpassive"), QStringLiteral("True"));
-    QString updateKey = storage.readString(QStringLiteral("UpdateKey"), QString());
-    // the suite's shared settings win over the program's own file
-    storage.setFileName(paths.settingsFile());
-    host = storage.readString(QStringLiteral("FTP"), host);
-    user = storage.readString(QStringLiteral("FTPuser"), user);
-    password = storage.readString(QStringLiteral("FTPpassword"), password);
-    port = storage.readString(QStringLiteral("FTPport"), port);
-    passive = storage.readString(QStringLiteral("FTPpassive"), passive);
-    updateKey = storage.readString(QStringLiteral("UpdateKey"), updateKey);
-    storage.setSection({});
-    storage.setFileName({});
+    const AppPaths& paths = needs.paths;
+    const QString logOn = QStringLiteral("LogOn");
+    // The suite's shared settings win over the program's own file.
+    const auto read = [&](const QString& key, const QString& fallback) {
+        return IniProfile::readString(
+            paths.settingsFile(), logOn, key,
+            IniProfile::readString(paths.programIni(), logOn, key, fallback));
+    };
+    VersionDownloadRequest request;
+    request.host = read(QStringLiteral("FTP"), QStringLiteral(OZ_UPDATE_HOST));
+    request.ftpUser = read(QStringLiteral("FTPuser"), QString());
+    request.ftpPassword = read(QStringLiteral("FTPpassword"), QString());
+    request.port = read(QStringLiteral("FTPport"), QStringLiteral("21"));
+    request.passive = read(QStringLiteral("FTPpassive"), QStringLiteral("True")) == u"True";
+    request.serverDir = QStringLiteral("lorkan/vorna05");
+    request.versionFile = QStringLiteral("setupozk.ver");
+    request.installer = QStringLiteral("setupozk.exe");
 
     UpdateContext context{paths.appDir, paths.programFile};
-    context.updateKey = updateKey;
+    context.updateKey = read(QStringLiteral("UpdateKey"), QString());
     UpdateReport report;
-    DownloadNewVersion(host, port, user, password, QStringLiteral("lorkan/vorna05"),
-                       QStringLiteral("setupozk.ver"), QStringLiteral("setupozk.exe"),
-                       passive == u"True", QString(), QString(), QString(), false, QString(),
-                       QString(), QString(), outcome, context, &report);
+    DownloadNewVersion(request, outcome, context, &report);
     if (!report.refusal.isEmpty()) {
         // A refused installer is gone; the user is not troubled with it and
         // the start-up goes on.
         try {
-            logUpdate(window, report.refusal);
+            logUpdate(needs, report.refusal);
         } catch (const Error&) {
             // A log that cannot be written stops nothing either.
         }
@@ -107,24 +102,23 @@ void Aktualizaceprogr(MainWindow& window)
     if (outcome != u'A')
         return;
 
-    logUpdate(window, QStringLiteral("NOVÁ VERZE programu"));
-    window.services().messageBox->show(
+    logUpdate(needs, QStringLiteral("NOVÁ VERZE programu"));
+    needs.messageBox.show(
         QStringLiteral("Vorna05"),
         QStringLiteral("Nyní bude aktualizován program Oznamky.\nNutný restart programu!"),
         MessageBox::Icon::Stop);
     QCoreApplication::processEvents();
     // The installer just fetched, by its full path: a file of the same name
     // elsewhere, stale or planted, is never the one that runs.
-    if (!window.services().processes->startDetached(report.installerPath)) {
+    if (!needs.processes.startDetached(report.installerPath)) {
         // Ending now would fetch the same build at every start and the
         // watcher would never run: say so and let the start-up go on.
-        window.errors().showText(
-            QStringLiteral("Instalační program \"setupozk.exe\" nelze spustit"));
+        needs.errors.showText(QStringLiteral("Instalační program \"setupozk.exe\" nelze spustit"));
         return;
     }
-    window.requestEnd();
+    needs.requestEnd();
     QCoreApplication::processEvents();
-    window.hideWindows();
+    needs.hideWindows();
 }
 
 } // namespace oz

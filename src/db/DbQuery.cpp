@@ -30,6 +30,12 @@ void SqlLines::add(const QString& line)
     changed();
 }
 
+void SqlLines::setLines(const QStringList& lines)
+{
+    m_lines = lines;
+    changed();
+}
+
 void SqlLines::set(int i, const QString& line)
 {
     m_lines[i] = line;

@@ -23,6 +23,8 @@ public:
     explicit SqlLines(DbQuery* owner) : m_owner(owner) {}
     void clear();
     void add(const QString& line);
+    // Replaces all lines by the given ones.
+    void setLines(const QStringList& lines);
     // Replaces line i (from 0); the line stays even when the text is empty.
     void set(int i, const QString& line);
     const QString& line(int i) const { return m_lines.at(i); }

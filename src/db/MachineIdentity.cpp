@@ -40,7 +40,7 @@ QString ComputerName()
 
 QString ProgramVersionText()
 {
-    return QStringLiteral(OZ_PROGRAM_VERSION);
+    return MachineInfo::programFileVersion().value_or(QStringLiteral(OZ_PROGRAM_VERSION));
 }
 
 QDateTime FileDateTime(const QString& path)

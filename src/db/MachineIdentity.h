@@ -21,7 +21,8 @@ QString WindowsUserName();
 // characters a computer name may have.
 QString ComputerName();
 
-// The program file's version, "1.0.0.0" (carried by the build).
+// The program file's version: its version resource where program files
+// carry one (Windows: "1.0.0.0"), else the build's own version.
 QString ProgramVersionText();
 
 // A file's last-write time in local time, at the two-second resolution of

@@ -5,7 +5,6 @@
 #include "db/DbQuery.h"
 #include "db/MachineIdentity.h"
 #include "db/SqlText.h"
-#include "db/Tables.h"
 #include "platform/Clock.h"
 #include "platform/Convert.h"
 #include "platform/DateText.h"
@@ -57,7 +56,7 @@ SessionOpening OpenSession(DbConnection& connection, const QString& sqlPort,
     const QString start = timestampText(clock.now());
     const QString fileTime = timestampText(identity.programTime);
 
-    query.SQL().add(QStringLiteral("SHOW COLUMNS FROM ") + Tables::historiem);
+    query.SQL().add(QStringLiteral("SHOW COLUMNS FROM historiem"));
     query.Open();
     const int columns = query.RecordCount();
     query.Close();

@@ -2,7 +2,6 @@
 
 #include "db/DbConnection.h"
 #include "db/DbQuery.h"
-#include "db/SqlText.h"
 #include "overview/NotePopup.h"
 #include "overview/NoticeGrid.h"
 #include "platform/Clock.h"
@@ -14,6 +13,7 @@
 #include "platform/Shell.h"
 #include "watch/DocumentDisplay.h"
 #include "watch/DocumentFetch.h"
+#include "watch/NoticeStatements.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,11 +39,8 @@ QString DocumentOpener::notFound(Kind kind, const QString& numbers) const
 QString DocumentOpener::documentCondition(Kind kind, const QString& number,
                                           const QString& typ) const
 {
-    if (kind == Kind::Notice)
-        return QStringLiteral("typ = ") + typeNumber(typ) + QStringLiteral(" and cislodokladu = ") +
-               SqlText::quoted(number);
-    return QStringLiteral("(typ = \"2\" or typ = \"23\" or typ = \"3\") and cislodokladu = ") +
-           SqlText::quoted(number);
+    return kind == Kind::Notice ? NoticeStatements::noticeDocument(typ, number)
+                                : NoticeStatements::orderDocument(number);
 }
 
 void DocumentOpener::openDocumentSelect(DbQuery& q, Kind kind, const QString& number,
@@ -53,13 +50,14 @@ void DocumentOpener::openDocumentSelect(DbQuery& q, Kind kind, const QString& nu
     DocumentFetch::checkSize(*m_env.query.Connection(), condition, subject(kind, number),
                              m_documentLimit);
     q.setConnection(m_env.query.Connection());
-    q.SQL().add(QStringLiteral("select obsah from doklady where ") + condition);
+    q.SQL().setLines(NoticeStatements::documentContent(condition));
     q.Open();
 }
 
 QString DocumentOpener::mergeProgram() const
 {
-    const QString local = QDir::cleanPath(m_env.appDir + QStringLiteral("pdfm/pdftk"));
+    const QString local = QDir::cleanPath(m_env.appDir + QStringLiteral("pdfm/") +
+                                          programFileName(QStringLiteral("pdftk")));
     return QFileInfo(local).isExecutable() ? local : QStringLiteral("pdftk");
 }
 
@@ -131,10 +129,7 @@ void DocumentOpener::single(Kind kind)
             return;
         }
         q.Close();
-        q.SQL().setText(QStringLiteral("update oznamky set avizovano = \"%1\" where id = %2 and "
-                                       "avizovano is null")
-                            .arg(timestampText(m_env.clock.now()))
-                            .arg(id));
+        q.SQL().setLines(NoticeStatements::stampOpened(id, timestampText(m_env.clock.now())));
         q.Execute();
     }
     m_env.shell.openFile(path);

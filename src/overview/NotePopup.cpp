@@ -16,8 +16,8 @@ namespace oz {
 
 NotePopup::NotePopup(WindowPlacementStorage& storage, const ErrorReporter& errors)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      Label1(new QLabel(this)), suiTrackBar1(new QSlider(Qt::Horizontal, this)), m_storage(storage),
-      m_errors(errors)
+      m_storage(storage), m_errors(errors), m_text(new QLabel(this)),
+      m_opacity(new QSlider(Qt::Horizontal, this))
 {
     setObjectName(QStringLiteral("TForm3"));
     Fonts::ensureWindowsFonts();
@@ -26,26 +26,29 @@ NotePopup::NotePopup(WindowPlacementStorage& storage, const ErrorReporter& error
     setFixedSize(popupWidth, popupHeight);
     setWindowOpacity(200 / 255.0);
 
-    Label1->setGeometry(10, 35, 178, 51);
+    m_text->setObjectName(QStringLiteral("Label1"));
+    m_text->setGeometry(10, 35, 178, 51);
     // A cell's text as it stands, never read as markup.
-    Label1->setTextFormat(Qt::PlainText);
-    Label1->setWordWrap(true);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
-    Label1->setFont(font);
-    Label1->setStyleSheet(QStringLiteral("color: #C0C0C0; background: transparent;"));
+    m_text->setFont(font);
+    m_text->setStyleSheet(QStringLiteral("color: #C0C0C0; background: transparent;"));
 
-    suiTrackBar1->setGeometry(94, 9, 96, 18);
-    suiTrackBar1->setRange(155, 255);
-    suiTrackBar1->setSingleStep(1);
-    suiTrackBar1->setPageStep(10);
-    suiTrackBar1->setTickPosition(QSlider::NoTicks);
-    suiTrackBar1->setValue(200);
-    connect(suiTrackBar1, &QSlider::valueChanged, this, &NotePopup::suiTrackBar1Change);
+    m_opacity->setObjectName(QStringLiteral("suiTrackBar1"));
+    m_opacity->setGeometry(94, 9, 96, 18);
+    m_opacity->setRange(155, 255);
+    m_opacity->setSingleStep(1);
+    m_opacity->setPageStep(10);
+    m_opacity->setTickPosition(QSlider::NoTicks);
+    m_opacity->setValue(200);
+    connect(m_opacity, &QSlider::valueChanged, this, &NotePopup::suiTrackBar1Change);
 
-    Timer1.setInterval(5000);
-    connect(&Timer1, &QTimer::timeout, this, [this] { closePopup(); });
+    m_closeTimer.setObjectName(QStringLiteral("Timer1"));
+    m_closeTimer.setInterval(5000);
+    connect(&m_closeTimer, &QTimer::timeout, this, [this] { closePopup(); });
 }
 
 void NotePopup::suiTrackBar1Change(int position)
@@ -55,14 +58,14 @@ void NotePopup::suiTrackBar1Change(int position)
 
 void NotePopup::showText(const QString& text, const QPoint& anchor)
 {
-    Label1->setText(text);
+    m_text->setText(text);
     // the stored opacity, read back every time
     m_storage.setSection(QStringLiteral("TForm3"));
     const int stored =
-        m_storage.readInteger(QStringLiteral("suiTrackBar1_Position"), suiTrackBar1->value());
+        m_storage.readInteger(QStringLiteral("suiTrackBar1_Position"), m_opacity->value());
     m_storage.setSection({});
-    suiTrackBar1->setValue(stored);
-    setWindowOpacity(suiTrackBar1->value() / 255.0);
+    m_opacity->setValue(stored);
+    setWindowOpacity(m_opacity->value() / 255.0);
 
     int x = anchor.x();
     const QScreen* screen = QGuiApplication::screenAt(anchor);
@@ -77,19 +80,19 @@ void NotePopup::showText(const QString& text, const QPoint& anchor)
 void NotePopup::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    Timer1.start();
+    m_closeTimer.start();
 }
 
 void NotePopup::closePopup()
 {
-    Timer1.stop();
+    m_closeTimer.stop();
     if (!isVisible())
         return;
     hide();
     m_errors.guard([this] {
         m_storage.setSection(QStringLiteral("TForm3"));
         try {
-            m_storage.writeInteger(QStringLiteral("suiTrackBar1_Position"), suiTrackBar1->value());
+            m_storage.writeInteger(QStringLiteral("suiTrackBar1_Position"), m_opacity->value());
         } catch (...) {
             m_storage.setSection({});
             throw;

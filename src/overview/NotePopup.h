@@ -25,11 +25,13 @@ public:
     void showText(const QString& text, const QPoint& anchor);
     bool isShowing() const { return isVisible(); }
     void closePopup();
-    bool closeTimerRunning() const { return Timer1.isActive(); }
+    bool closeTimerRunning() const { return m_closeTimer.isActive(); }
 
-    QLabel* Label1;
-    QSlider* suiTrackBar1;
-    QTimer Timer1;
+    // The parts tests look at.
+    QLabel& textLabel() { return *m_text; }
+    // "průhlednost": the popup's opacity, 155 to 255
+    QSlider& opacitySlider() { return *m_opacity; }
+    const QTimer& closeTimer() const { return m_closeTimer; }
 
     static constexpr int popupWidth = 200;
     static constexpr int popupHeight = 100;
@@ -42,6 +44,9 @@ private:
     void suiTrackBar1Change(int position);
     WindowPlacementStorage& m_storage;
     const ErrorReporter& m_errors;
+    QLabel* m_text;      // Label1
+    QSlider* m_opacity;  // suiTrackBar1
+    QTimer m_closeTimer; // Timer1
 };
 
 } // namespace oz

@@ -15,7 +15,7 @@ bool prepareOverview(Selection selection, OverviewWindow& window, const WatchSet
                   pcs = settings.pcText();
     if (watchFilterUnused(dealers, branch, pcs))
         return false;
-    DbConnection& own = window.Zmysqldatabase2;
+    DbConnection& own = window.ownConnection();
     own.setHostName(mainConnection.HostName());
     own.setPort(mainConnection.Port());
     own.setUser(mainConnection.User());
@@ -23,19 +23,17 @@ bool prepareOverview(Selection selection, OverviewWindow& window, const WatchSet
     own.setDatabase(mainConnection.Database());
     own.setProperties(mainConnection.Properties());
 
-    DbQuery& list = window.ZMysqlQuery1;
+    DbQuery& list = window.list();
     list.Close();
     list.SQL().clear();
-    const QStringList select =
-        Selections::selectLines(selection, clock.today(), watchFilter(dealers, branch, pcs));
-    for (const QString& line : select)
-        list.SQL().add(line);
+    const QStringList select = NoticeStatements::selectOverview(selection, clock.today(),
+                                                                watchFilter(dealers, branch, pcs));
+    list.SQL().setLines(select);
 
     own.Connect();
     DbQuery stamp;
     stamp.setConnection(&own);
-    for (const QString& line : Selections::stampLines(select, timestampText(clock.now())))
-        stamp.SQL().add(line);
+    stamp.SQL().setLines(NoticeStatements::stampOverview(select, timestampText(clock.now())));
     stamp.Execute();
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "overview/Selections.h"
+#include "watch/NoticeStatements.h"
 
 namespace oz {
 

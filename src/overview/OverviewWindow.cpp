@@ -13,6 +13,7 @@
 #include "platform/QtTexts.h"
 #include "platform/Taskbar.h"
 #include "report/NoticeReport.h"
+#include "watch/NoticeStatements.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -37,8 +38,8 @@ OverviewWindow::OverviewWindow(Env env) : m_env(std::move(env))
     setWindowTitle(QStringLiteral("Doklady na vědomí"));
     setModal(true);
     setFixedSize(windowWidth, windowHeight);
-    ZMysqlQuery1.setObjectName(QStringLiteral("ZMysqlQuery1"));
-    ZMysqlQuery1.setConnection(&m_env.mainConnection);
+    m_list.setObjectName(QStringLiteral("ZMysqlQuery1"));
+    m_list.setConnection(&m_env.mainConnection);
     buildControls();
 }
 
@@ -46,7 +47,7 @@ OverviewWindow::~OverviewWindow()
 {
     // The grid reads the query, which is a member and goes before the
     // dialog's children would: take the grid down first.
-    delete RxDBGrid1;
+    delete m_grid;
 }
 
 void OverviewWindow::buildControls()
@@ -55,8 +56,8 @@ void OverviewWindow::buildControls()
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("suiImagePanel1"));
     panel->setGeometry(12, 10, 804, 722);
-    RxDBGrid1 = new NoticeGrid(ZMysqlQuery1, panel);
-    RxDBGrid1->setGeometry(0, 0, 804, 722 - 41);
+    m_grid = new NoticeGrid(m_list, panel);
+    m_grid->setGeometry(0, 0, 804, 722 - 41);
 
     auto* bar = new QWidget(panel);
     bar->setObjectName(QStringLiteral("suiImagePanel2"));
@@ -66,12 +67,14 @@ void OverviewWindow::buildControls()
         "QWidget#suiImagePanel2 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
         " stop:0 #FFFFFF, stop:1 #E6A202); }"));
 
-    suiCheckBox1 = new QCheckBox(QStringLiteral(" zobrazovat kompletní obsah sloupce v okně"), bar);
-    suiCheckBox1->move(20, 12);
-    suiCheckBox1->adjustSize();
+    m_wholeCells = new QCheckBox(QStringLiteral(" zobrazovat kompletní obsah sloupce v okně"), bar);
+    m_wholeCells->setObjectName(QStringLiteral("suiCheckBox1"));
+    m_wholeCells->move(20, 12);
+    m_wholeCells->adjustSize();
 
-    const auto button = [bar](const QString& text, const QRect& r, int points) {
+    const auto button = [bar](const char* name, const QString& text, const QRect& r, int points) {
         auto* b = new QPushButton(text, bar);
+        b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(r);
         QFont f(QStringLiteral("Tahoma"));
         f.setPointSize(points);
@@ -83,48 +86,51 @@ void OverviewWindow::buildControls()
             "QPushButton:hover { background: #FFC246; }"));
         return b;
     };
-    suiButton3 = button(QStringLiteral("zobrazit: příkaz/externí\nobjednávka/výkupní list"),
-                        QRect(410, 9, 139, 27), 7);
-    suiButton2 = button(QStringLiteral("zobrazit:\ndoklad na vědomí"), QRect(557, 9, 139, 27), 7);
-    suiButton1 = button(QStringLiteral("storno"), QRect(703, 9, 82, 27), 8);
+    m_orderButton =
+        button("suiButton3", QStringLiteral("zobrazit: příkaz/externí\nobjednávka/výkupní list"),
+               QRect(410, 9, 139, 27), 7);
+    m_noticeButton = button("suiButton2", QStringLiteral("zobrazit:\ndoklad na vědomí"),
+                            QRect(557, 9, 139, 27), 7);
+    m_cancelButton = button("suiButton1", QStringLiteral("storno"), QRect(703, 9, 82, 27), 8);
 
-    suiPopupMenu1 = new SkinnedMenu(QString(), this);
-    Oznaitjakoshldnutou1 = suiPopupMenu1->addAction(QStringLiteral("Označit jako shlédnutou"));
-    Oznaitjakoneshldnutou1 = suiPopupMenu1->addAction(QStringLiteral("Označit jako neshlédnutou"));
-    suiPopupMenu1->addSeparator();
-    iskvybranchzznam1 = suiPopupMenu1->addAction(QStringLiteral("Tisk vybraných záznamů"));
+    m_gridMenu = new SkinnedMenu(QString(), this);
+    m_gridMenu->setObjectName(QStringLiteral("suiPopupMenu1"));
+    m_markSeen = m_gridMenu->addAction(QStringLiteral("Označit jako shlédnutou"));
+    m_markSeen->setObjectName(QStringLiteral("Oznaitjakoshldnutou1"));
+    m_markUnseen = m_gridMenu->addAction(QStringLiteral("Označit jako neshlédnutou"));
+    m_markUnseen->setObjectName(QStringLiteral("Oznaitjakoneshldnutou1"));
+    m_gridMenu->addSeparator();
+    m_printSelected = m_gridMenu->addAction(QStringLiteral("Tisk vybraných záznamů"));
+    m_printSelected->setObjectName(QStringLiteral("iskvybranchzznam1"));
 
     const auto guarded = [this](void (OverviewWindow::*handler)()) {
         return [this, handler] {
             // A second command while one waits on the server is not taken:
             // the server carries one statement of a connection at a time.
-            if (m_env.mainConnection.busy() || Zmysqldatabase2.busy())
+            if (m_env.mainConnection.busy() || m_ownConnection.busy())
                 return;
             m_env.errors.guard([this, handler] { (this->*handler)(); });
         };
     };
-    connect(suiButton1, &QPushButton::clicked, this, guarded(&OverviewWindow::suiButton1Click));
-    connect(suiButton2, &QPushButton::clicked, this, guarded(&OverviewWindow::suiButton2Click));
-    connect(suiButton3, &QPushButton::clicked, this, guarded(&OverviewWindow::suiButton3Click));
-    connect(RxDBGrid1, &NoticeGrid::rowDoubleClicked, this,
-            guarded(&OverviewWindow::suiButton2Click));
-    connect(Oznaitjakoshldnutou1, &QAction::triggered, this,
+    connect(m_cancelButton, &QPushButton::clicked, this, guarded(&OverviewWindow::suiButton1Click));
+    connect(m_noticeButton, &QPushButton::clicked, this, guarded(&OverviewWindow::suiButton2Click));
+    connect(m_orderButton, &QPushButton::clicked, this, guarded(&OverviewWindow::suiButton3Click));
+    connect(m_grid, &NoticeGrid::rowDoubleClicked, this, guarded(&OverviewWindow::suiButton2Click));
+    connect(m_markSeen, &QAction::triggered, this,
             guarded(&OverviewWindow::Oznaitjakoshldnutou1Click));
-    connect(Oznaitjakoneshldnutou1, &QAction::triggered, this,
+    connect(m_markUnseen, &QAction::triggered, this,
             guarded(&OverviewWindow::Oznaitjakoneshldnutou1Click));
-    connect(iskvybranchzznam1, &QAction::triggered, this,
+    connect(m_printSelected, &QAction::triggered, this,
             guarded(&OverviewWindow::iskvybranchzznam1Click));
-    connect(RxDBGrid1, &NoticeGrid::titleClicked, this, [this](int column) {
+    connect(m_grid, &NoticeGrid::titleClicked, this, [this](int column) {
         m_env.errors.guard([this, column] { RxDBGrid1TitleClick(column); });
     });
-    connect(RxDBGrid1, &NoticeGrid::mouseReleased, this,
-            [this](Qt::MouseButton b, const QPoint& p) {
-                m_env.errors.guard([this, b, p] { RxDBGrid1MouseUp(b, p); });
-            });
-    connect(RxDBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        suiPopupMenu1->popup(RxDBGrid1->viewport()->mapToGlobal(p));
+    connect(m_grid, &NoticeGrid::mouseReleased, this, [this](Qt::MouseButton b, const QPoint& p) {
+        m_env.errors.guard([this, b, p] { RxDBGrid1MouseUp(b, p); });
     });
-    connect(suiCheckBox1, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { m_gridMenu->popup(m_grid->viewport()->mapToGlobal(p)); });
+    connect(m_wholeCells, &QCheckBox::toggled, this, [this](bool on) {
         if (!on && m_env.popup.isShowing())
             m_env.popup.closePopup();
     });
@@ -149,23 +155,23 @@ void OverviewWindow::FormShow()
         move(area.x() + area.width() - width() - 10,
              area.y() + qMax(0, area.height() - height() - 10));
     }
-    RxDBGrid1->setFocus();
-    Zmysqldatabase2.Connect();
-    ZMysqlQuery1.setSortedFields(QString());
-    ZMysqlQuery1.Open();
-    ZMysqlQuery1.Last();
-    RxDBGrid1->viewport()->update();
-    NoticeModel& model = RxDBGrid1->noticeModel();
+    m_grid->setFocus();
+    m_ownConnection.Connect();
+    m_list.setSortedFields(QString());
+    m_list.Open();
+    m_list.Last();
+    m_grid->viewport()->update();
+    NoticeModel& model = m_grid->noticeModel();
     for (int c = 0; c < model.columnCount(); ++c)
         if (model.title(c).endsWith(kMarker))
             removeMarker(c);
     for (const char* name : {"odeslano", "avizovano", "vzatooznamky"})
-        ZMysqlQuery1.FieldByName(QString::fromLatin1(name)).setDisplayFormat(kTimeFormat);
+        m_list.FieldByName(QString::fromLatin1(name)).setDisplayFormat(kTimeFormat);
 }
 
 void OverviewWindow::removeMarker(int column)
 {
-    NoticeModel& model = RxDBGrid1->noticeModel();
+    NoticeModel& model = m_grid->noticeModel();
     const QString t = model.title(column);
     model.setTitle(column, t.left(t.size() - 2));
 }
@@ -179,18 +185,17 @@ void OverviewWindow::suiButton1Click()
 
 void OverviewWindow::RxDBGrid1TitleClick(int column)
 {
-    NoticeModel& model = RxDBGrid1->noticeModel();
+    NoticeModel& model = m_grid->noticeModel();
     const QString field = model.fieldName(column);
-    if (ZMysqlQuery1.SortedFields() == field) {
-        ZMysqlQuery1.setSortedFields(QString());
+    if (m_list.SortedFields() == field) {
+        m_list.setSortedFields(QString());
         removeMarker(column);
         return;
     }
     for (int c = 0; c < model.columnCount(); ++c)
-        if (!ZMysqlQuery1.SortedFields().isEmpty() &&
-            model.fieldName(c) == ZMysqlQuery1.SortedFields())
+        if (!m_list.SortedFields().isEmpty() && model.fieldName(c) == m_list.SortedFields())
             removeMarker(c);
-    ZMysqlQuery1.setSortedFields(field);
+    m_list.setSortedFields(field);
     model.setTitle(column, model.title(column) + kMarker);
 }
 
@@ -198,15 +203,15 @@ void OverviewWindow::RxDBGrid1MouseUp(Qt::MouseButton button, const QPoint& grid
 {
     if (button == Qt::RightButton)
         return;
-    const auto [column, row] = RxDBGrid1->cellAt(gridPos);
-    if (!suiCheckBox1->isChecked() && column != NoticeModel::noteColumn + 1)
+    const auto [column, row] = m_grid->cellAt(gridPos);
+    if (!m_wholeCells->isChecked() && column != NoticeModel::noteColumn + 1)
         return;
     if (m_env.popup.closeTimerRunning())
         m_env.popup.closePopup();
-    if (column < 1 || row < 0 || !ZMysqlQuery1.Active())
+    if (column < 1 || row < 0 || !m_list.Active())
         return;
-    const QString field = RxDBGrid1->noticeModel().fieldName(column - 1);
-    const QString text = ZMysqlQuery1.FieldByName(field).AsString();
+    const QString field = m_grid->noticeModel().fieldName(column - 1);
+    const QString text = m_list.FieldByName(field).AsString();
     const QPoint anchor(gridPos.x() + frameGeometry().left() + 10,
                         gridPos.y() + frameGeometry().top() + 10);
     m_env.popup.showText(text, anchor);
@@ -214,31 +219,26 @@ void OverviewWindow::RxDBGrid1MouseUp(Qt::MouseButton button, const QPoint& grid
 
 void OverviewWindow::mark(bool seen)
 {
-    const DbField* idField = ZMysqlQuery1.findField(QStringLiteral("id"));
-    if (!ZMysqlQuery1.Active() || !idField)
+    const DbField* idField = m_list.findField(QStringLiteral("id"));
+    if (!m_list.Active() || !idField)
         return;
-    const qint64 current = ZMysqlQuery1.FieldByName(QStringLiteral("id")).AsLargeInt();
+    const qint64 current = m_list.FieldByName(QStringLiteral("id")).AsLargeInt();
     QList<qint64> ids;
-    for (BookmarkId b : RxDBGrid1->selectedRows())
-        ids << ZMysqlQuery1.textAt(ZMysqlQuery1.positionOf(b), idField->index()).toLongLong();
+    for (BookmarkId b : m_grid->selectedRows())
+        ids << m_list.textAt(m_list.positionOf(b), idField->index()).toLongLong();
     for (qint64 id : ids) {
         DbQuery q;
-        q.setConnection(ZMysqlQuery1.Connection());
-        if (seen)
-            q.SQL().add(QStringLiteral("update oznamky set vzatooznamky = \"%1\" where id = %2")
-                            .arg(timestampText(m_env.clock.now()))
-                            .arg(id));
-        else
-            q.SQL().add(
-                QStringLiteral("update oznamky set vzatooznamky = null where id = %1").arg(id));
+        q.setConnection(m_list.Connection());
+        q.SQL().setLines(seen ? NoticeStatements::markSeen(id, timestampText(m_env.clock.now()))
+                              : NoticeStatements::markUnseen(id));
         q.Execute();
     }
-    ZMysqlQuery1.Refresh();
+    m_list.Refresh();
     // back on the notice the cursor was on, when it is still listed
-    const int idIndex = ZMysqlQuery1.FieldByName(QStringLiteral("id")).index();
-    for (int pos = 0; pos < ZMysqlQuery1.RecordCount(); ++pos)
-        if (ZMysqlQuery1.textAt(pos, idIndex).toLongLong() == current) {
-            ZMysqlQuery1.setRecNo(pos + 1);
+    const int idIndex = m_list.FieldByName(QStringLiteral("id")).index();
+    for (int pos = 0; pos < m_list.RecordCount(); ++pos)
+        if (m_list.textAt(pos, idIndex).toLongLong() == current) {
+            m_list.setRecNo(pos + 1);
             break;
         }
 }
@@ -266,9 +266,9 @@ void OverviewWindow::suiButton3Click()
 QVector<NoticeRow> OverviewWindow::reportRows() const
 {
     QVector<NoticeRow> rows;
-    if (!ZMysqlQuery1.Active())
+    if (!m_list.Active())
         return rows;
-    auto& q = const_cast<DbQuery&>(ZMysqlQuery1);
+    auto& q = const_cast<DbQuery&>(m_list);
     const auto index = [&q](const char* name) {
         const DbField* f = q.findField(QString::fromLatin1(name));
         return f ? f->index() : -1;
@@ -294,7 +294,7 @@ QVector<NoticeRow> OverviewWindow::reportRows() const
         r.ico = text(pos, ico);
         r.firma = text(pos, firma);
         r.poznamka = text(pos, poznamka);
-        r.selected = RxDBGrid1->isRowSelected(pos);
+        r.selected = m_grid->isRowSelected(pos);
         rows << r;
     }
     return rows;

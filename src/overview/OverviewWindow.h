@@ -41,24 +41,24 @@ public:
     explicit OverviewWindow(Env env);
     ~OverviewWindow() override;
 
-    DbConnection Zmysqldatabase2; // carries only the stamping statement
-    DbQuery ZMysqlQuery1;         // bound to the main connection
+    // The window's own connection, which carries only the stamping statement
+    // of the six commands.
+    DbConnection& ownConnection() { return m_ownConnection; }
+    // The list, bound to the main connection.
+    DbQuery& list() { return m_list; }
+    NoticeGrid& grid() { return *m_grid; }
+    // " zobrazovat kompletní obsah sloupce v okně"
+    QCheckBox& wholeCellsBox() { return *m_wholeCells; }
 
-    NoticeGrid* RxDBGrid1;
-    QCheckBox* suiCheckBox1;
-    QPushButton* suiButton3; // order document
-    QPushButton* suiButton2; // notice document
-    QPushButton* suiButton1; // storno
-    SkinnedMenu* suiPopupMenu1;
-    QAction* Oznaitjakoshldnutou1;
-    QAction* Oznaitjakoneshldnutou1;
-    QAction* iskvybranchzznam1;
-
+    // "storno", "zobrazit: doklad na vědomí", "zobrazit: příkaz/externí
+    // objednávka/výkupní list"
     void suiButton1Click();
     void suiButton2Click();
     void suiButton3Click();
     void RxDBGrid1TitleClick(int column);
     void RxDBGrid1MouseUp(Qt::MouseButton button, const QPoint& gridPos);
+    // "Označit jako shlédnutou", "Označit jako neshlédnutou", "Tisk vybraných
+    // záznamů"
     void Oznaitjakoshldnutou1Click();
     void Oznaitjakoneshldnutou1Click();
     void iskvybranchzznam1Click();
@@ -79,6 +79,17 @@ private:
     void removeMarker(int column);
 
     Env m_env;
+    DbConnection m_ownConnection; // Zmysqldatabase2
+    DbQuery m_list;               // ZMysqlQuery1
+    NoticeGrid* m_grid;           // RxDBGrid1
+    QCheckBox* m_wholeCells;      // suiCheckBox1
+    QPushButton* m_orderButton;   // suiButton3
+    QPushButton* m_noticeButton;  // suiButton2
+    QPushButton* m_cancelButton;  // suiButton1
+    SkinnedMenu* m_gridMenu;      // suiPopupMenu1
+    QAction* m_markSeen;          // Oznaitjakoshldnutou1
+    QAction* m_markUnseen;        // Oznaitjakoneshldnutou1
+    QAction* m_printSelected;     // iskvybranchzznam1
 };
 
 } // namespace oz

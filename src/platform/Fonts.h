@@ -2,10 +2,11 @@
 
 namespace oz::Fonts {
 
-// Makes "Tahoma" and "MS Sans Serif" available to the program. Debian ships
-// free fonts of those names and metrics with Wine, in a folder fontconfig does
-// not search; they are loaded from there when the system lacks the families.
-// Needs a QGuiApplication; safe to call more than once.
+// Makes "Tahoma" and "MS Sans Serif" available to the program. Where the
+// system lacks the families, free fonts of those names and metrics (Wine's)
+// are loaded for this program: on Debian from the folder of fonts-wine, which
+// fontconfig does not search; on Windows from the installation's "fonts"
+// folder. Needs a QGuiApplication; safe to call more than once.
 void ensureWindowsFonts();
 
 } // namespace oz::Fonts

@@ -22,4 +22,9 @@ QString localIpText();
 // Last-write time of a file in local time; nothing when there is no file.
 std::optional<QDateTime> fileModified(const QString& path);
 
+// The file version of the running program's version resource, "%d.%d.%d.%d",
+// or "-1.0.0.0" when the file has none. Nothing where program files carry
+// no version resource (ELF), so the build's own version stands in.
+std::optional<QString> programFileVersion();
+
 } // namespace oz::MachineInfo

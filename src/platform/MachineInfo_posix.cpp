@@ -97,4 +97,9 @@ std::optional<QDateTime> fileModified(const QString& path)
     return info.lastModified().toLocalTime();
 }
 
+std::optional<QString> programFileVersion()
+{
+    return std::nullopt;
+}
+
 } // namespace oz::MachineInfo

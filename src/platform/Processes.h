@@ -25,6 +25,9 @@ public:
     virtual bool startDetached(const QString& programPath) = 0;
 };
 
+// A program file's name as the system writes it ("pdftk.exe" on Windows).
+QString programFileName(const QString& baseName);
+
 class SystemProcesses final : public Processes
 {
 public:

@@ -1,36 +1,23 @@
 #include "update/FtpClient.h"
 
 #include "db/TextCodec.h"
-#include "platform/StepWait.h"
+#include "platform/ServicePort.h"
 #include "update/DownloadLimit.h"
 #include "update/FtpReply.h"
-#include "platform/ReplacingFile.h"
-#include "update/ServicePort.h"
-
-#include <QTcpServer>
-#include <QTcpSocket>
 
 namespace oz {
 
 namespace {
 
-// The platform's socket error in the form the status texts carry it.
-QString socketErrorText(const QAbstractSocket& socket)
-{
-    return socket.errorString() + QStringLiteral(" (Winsock error #") +
-           QString::number(int(socket.error())) + u')';
-}
-
 const QList<int> retrieveStarted = {125, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159};
-
-bool sameHost(const QHostAddress& a, const QHostAddress& b)
-{
-    return a.isEqual(b, QHostAddress::TolerantConversion);
-}
+const QList<int> retrieveEnded = {125, 226, 250};
 
 } // namespace
 
-FtpClient::FtpClient(QObject* parent) : QObject(parent), m_sizeLimit(defaultDownloadLimit()) {}
+FtpClient::FtpClient(QObject* parent)
+    : QObject(parent), m_sizeLimit(defaultDownloadLimit()),
+      m_control(0, LineConnection::Deadline::PerStep), m_data(m_control, m_notices)
+{}
 
 FtpClient::~FtpClient()
 {
@@ -39,7 +26,7 @@ FtpClient::~FtpClient()
 
 bool FtpClient::setConnectionType(ConnectionType v)
 {
-    if (m_connected) {
+    if (isConnected()) {
         m_refusal = QStringLiteral("FTP component already connected");
         return false;
     }
@@ -60,31 +47,22 @@ int FtpClient::stepMilliseconds() const
     return m_timeout <= 0 ? 0 : std::min(m_timeout, 2000000) * 1000;
 }
 
-void FtpClient::wake()
-{
-    if (m_wait)
-        m_wait->wake();
-}
-
-bool FtpClient::beginStep(StepWait& wait)
+bool FtpClient::beginStep()
 {
     m_refusal.clear();
     if (m_state != State::Ready && m_state != State::InternalReady)
         return refuse("FTP component not ready");
     m_errorMessage.clear();
-    m_controlFailure.clear();
     m_notices.clear();
-    m_wait = &wait;
+    // The whole step has the time limit; only data arriving moves it on.
+    m_control.startDeadline(stepMilliseconds());
     return true;
 }
 
 bool FtpClient::endStep(bool ok)
 {
-    m_wait = nullptr;
-    m_state = m_connected ? State::Ready : State::NotConnected;
-    // Between steps the client takes new steps in either case.
-    if (m_state == State::NotConnected)
-        m_state = State::Ready;
+    // Between steps the client takes new steps, connected or not.
+    m_state = State::Ready;
     return ok;
 }
 
@@ -106,85 +84,95 @@ bool FtpClient::failWithReply()
     return fail(TextCodec::cp1250().decode(m_lastResponse), m_statusCode);
 }
 
-bool FtpClient::waitFor(const std::function<bool()>& done)
+bool FtpClient::timedOut()
 {
-    if (m_wait->until(done) == StepWait::Result::Done)
-        return true;
     abort();
     return fail(QStringLiteral("426 Timeout"), 426);
 }
 
-std::optional<FtpClient::Reply> FtpClient::takeReply()
+bool FtpClient::tooLarge()
 {
-    QByteArray line;
-    while (true) {
-        const LineScan::Status status = m_reader.next(line);
-        if (status == LineScan::NeedMore)
-            return std::nullopt;
-        if (status == LineScan::TooLong) {
-            m_controlFailure = QStringLiteral("500 Reply line longer than 4096 bytes");
-            abort();
-            return std::nullopt;
-        }
-        m_lastResponse = trimLineEnd(line).toByteArray();
-        const FtpReplyLine parsed = classifyFtpReplyLine(m_lastResponse);
-        if (!parsed.final)
-            continue;
-        m_statusCode = parsed.code;
-        if (m_passive && parsed.code == 227)
-            m_pasvLine = m_lastResponse;
-        const bool ok = m_state == State::WaitingBanner ? parsed.code == 220
-                                                        : ftpReplySucceeds(parsed.code, m_okCodes);
-        return Reply{parsed.code, ok};
+    // The connection is dropped, as at a time-out, since the server's late
+    // replies would be taken for those of the next step.
+    abort();
+    return fail(QStringLiteral("550 ") + downloadTooLargeText(m_sizeLimit), 550);
+}
+
+bool FtpClient::controlFailed()
+{
+    if (m_control.failure() == LineConnection::Failure::TimedOut)
+        return timedOut();
+    QString text;
+    if (m_control.failure() == LineConnection::Failure::Lookup)
+        text = ftpSocketErrorText(m_control.lookupErrorText(), m_control.lookupErrorNumber());
+    else if (!m_control.socketErrorString().isEmpty())
+        text = ftpSocketErrorText(m_control.socketErrorString(), int(m_control.socketError()));
+    // Connected once: the connection is lost.
+    if (m_state != State::DnsLookup)
+        text = QStringLiteral("Control connection closed.") +
+               (text.isEmpty() ? QString() : u' ' + text);
+    abort();
+    return fail(QStringLiteral("500 ") + text, 500);
+}
+
+bool FtpClient::awaitReply(const QList<int>& okCodes, Reply& reply)
+{
+    FtpReplyReader reader(m_lineEnd);
+    FtpReplyReader::Result result = FtpReplyReader::Result::NeedMore;
+    const LineConnection::Read read =
+        m_control.read([&](QByteArrayView received, qsizetype& consumed) {
+            result = reader.feed(received, consumed);
+            return result != FtpReplyReader::Result::NeedMore || m_data.tooLarge();
+        });
+    // A retrieval past its limit stops at once; its caller tells so.
+    if (m_data.tooLarge())
+        return false;
+    if (read != LineConnection::Read::Done)
+        return controlFailed();
+    if (result == FtpReplyReader::Result::LineTooLong) {
+        abort();
+        return fail(
+            QStringLiteral("500 Reply line longer than %1 bytes").arg(FtpReplyReader::maxLineBytes),
+            500);
     }
+    m_lastResponse = reader.lastLine();
+    m_statusCode = reader.code();
+    if (m_passive && reader.code() == 227)
+        m_pasvLine = m_lastResponse;
+    reply.code = reader.code();
+    reply.ok =
+        m_state == State::WaitingBanner ? reply.code == 220 : ftpReplySucceeds(reply.code, okCodes);
+    return true;
 }
 
 bool FtpClient::command(const QByteArray& line, const QList<int>& okCodes, Reply& reply)
 {
-    if (!m_connected || !m_control)
+    if (!isConnected())
         return refuse("FTP component not connected");
     // A name with a line break in it would smuggle a second command in.
     if (line.contains('\r') || line.contains('\n'))
         return refuse("FTP command contains a line break");
-    m_okCodes = okCodes;
     m_state = State::WaitingResponse;
-    m_control->write(line + "\r\n");
-    std::optional<Reply> r;
-    const bool waited = waitFor([&] {
-        if (!r)
-            r = takeReply();
-        return r.has_value() || !m_controlFailure.isEmpty();
-    });
-    if (!waited)
+    m_control.sendLine(line);
+    if (!awaitReply(okCodes, reply))
         return false;
-    if (!r)
-        return fail(m_controlFailure, 500);
     m_state = State::Connected;
-    reply = *r;
     return true;
 }
 
 bool FtpClient::connectAndLogin()
 {
-    StepWait wait(stepMilliseconds());
-    if (!beginStep(wait))
+    if (!beginStep())
         return false;
-    if (m_connected)
+    if (isConnected())
         return endStep(refuse("FTP component already connected"));
 
     const bool viaProxy = m_connectionType == ftpProxy;
     const QString host = viaProxy ? m_proxyServer : m_hostName;
     const QString portText = viaProxy && !m_proxyPort.isEmpty() ? m_proxyPort : m_port;
     m_state = State::DnsLookup;
-    m_lookup.start(host, wait);
-    if (!waitFor([this] { return m_lookup.finished(); }))
-        return endStep(false);
-    if (m_lookup.failed()) {
-        return endStep(fail(QStringLiteral("500 ") + m_lookup.errorText() +
-                                QStringLiteral(" (Winsock error #") +
-                                QString::number(m_lookup.errorNumber()) + u')',
-                            500));
-    }
+    if (!m_control.lookUp(host))
+        return endStep(controlFailed());
     const std::optional<quint16> port = servicePort(portText);
     if (!port) {
         return endStep(
@@ -195,60 +183,18 @@ bool FtpClient::connectAndLogin()
         return endStep(fail(
             QStringLiteral("500 SocketError: Invalid local address \"%1\"").arg(m_localAddr), 500));
     }
-
-    m_reader = LineReader(4096, (m_options & ftpAcceptLF) ? LineEnd::Lf : LineEnd::CrLf);
-    m_control = std::make_unique<QTcpSocket>();
-    QTcpSocket* control = m_control.get();
-    m_controlUp = false;
-    connect(control, &QTcpSocket::connected, this, [this] {
-        m_controlUp = true;
-        wake();
-    });
-    connect(control, &QTcpSocket::readyRead, this, [this, control] {
-        m_reader.append(control->readAll());
-        wake();
-    });
-    connect(control, &QTcpSocket::errorOccurred, this, [this, control] {
-        if (!m_controlFailure.isEmpty())
-            return;
-        m_controlFailure = (m_controlUp ? QStringLiteral("500 Control connection closed. ")
-                                        : QStringLiteral("500 ")) +
-                           socketErrorText(*control);
-        m_connected = false;
-        wake();
-    });
-    if (!control->bind(local, 0)) {
-        const QString text = QStringLiteral("500 ") + socketErrorText(*control);
-        abort();
-        return endStep(fail(text, 500));
-    }
-    control->connectToHost(m_lookup.address(), *port);
-    if (!waitFor([this] { return m_controlUp || !m_controlFailure.isEmpty(); }))
-        return endStep(false);
-    if (!m_controlUp) {
-        const QString text = m_controlFailure;
-        abort();
-        return endStep(fail(text, 500));
-    }
+    m_lineEnd = (m_options & ftpAcceptLF) ? LineEnd::Lf : LineEnd::CrLf;
+    if (!m_control.connectTo(*port, local))
+        return endStep(controlFailed());
 
     m_state = State::WaitingBanner;
-    std::optional<Reply> banner;
-    if (!waitFor([&] {
-            if (!banner)
-                banner = takeReply();
-            return banner.has_value() || !m_controlFailure.isEmpty();
-        }))
+    Reply banner;
+    if (!awaitReply({}, banner))
         return endStep(false);
-    if (!banner) {
-        const QString text = m_controlFailure;
+    if (!banner.ok) {
+        const QString text = TextCodec::cp1250().decode(m_lastResponse);
         abort();
-        return endStep(fail(text, 500));
-    }
-    if (!banner->ok) {
-        failWithReply();
-        const QString text = m_errorMessage;
-        abort();
-        return endStep(fail(text, banner->code));
+        return endStep(fail(text, banner.code));
     }
     m_connected = true;
     m_state = State::Connected;
@@ -282,8 +228,7 @@ bool FtpClient::login()
 
 bool FtpClient::changeDirectory()
 {
-    StepWait wait(stepMilliseconds());
-    if (!beginStep(wait))
+    if (!beginStep())
         return false;
     if (m_hostDirName.isEmpty())
         return endStep(refuse("HostDirName emtpy"));
@@ -293,96 +238,82 @@ bool FtpClient::changeDirectory()
     return endStep(reply.ok || failWithReply());
 }
 
-bool FtpClient::rawCommand()
+bool FtpClient::rawCommand(const QString& text)
 {
-    StepWait wait(stepMilliseconds());
-    if (!beginStep(wait))
+    if (!beginStep())
         return false;
     Reply reply;
-    if (!command(encode(m_localFileName), {}, reply))
+    if (!command(encode(text), {}, reply))
         return endStep(false);
     return endStep(reply.ok || failWithReply());
 }
 
 bool FtpClient::retrieve()
 {
-    StepWait wait(stepMilliseconds());
-    if (!beginStep(wait))
+    if (!beginStep())
         return false;
-    if (!m_connected)
+    if (!isConnected())
         return endStep(refuse("FTP component not connected"));
-    m_dataFailure.clear();
-    m_dataDone = false;
-    m_received = 0;
-    m_tooLarge = false;
+    m_data.begin(m_sizeLimit);
     m_pasvLine.clear();
-
-    const bool ok = [this] {
-        if (!openDataConnection(m_pasvLine))
-            return false;
-        if (m_localFileName.isEmpty()) {
-            closeData();
-            return refuse("LocalFileName empty");
-        }
-        m_file = std::make_unique<ReplacingFile>(m_localFileName);
-        if (!m_file->open()) {
-            m_file.reset();
-            closeData();
-            return fail(QStringLiteral("Unable to open local file ") + m_localFileName, 550);
-        }
-        // Too large: the connection is dropped, as at a time-out, since the
-        // server's late replies would be taken for those of the next step.
-        const auto tooLarge = [this] {
-            abort();
-            return fail(QStringLiteral("550 ") + downloadTooLargeText(m_sizeLimit), 550);
-        };
-        if (m_passive && !connectPassiveData(m_pasvLine)) {
-            closeData();
-            return false;
-        }
-        const QByteArray retr =
-            m_hostFileName.isEmpty() ? QByteArray("RETR") : "RETR " + encode(m_hostFileName);
-        Reply first;
-        if (!command(retr, retrieveStarted, first)) {
-            closeData();
-            return false;
-        }
-        if (m_tooLarge)
-            return tooLarge();
-        if (!first.ok) {
-            closeData();
-            return failWithReply();
-        }
-        m_okCodes = {125, 226, 250};
-        m_state = State::WaitingResponse;
-        std::optional<Reply> second;
-        if (!waitFor([&] {
-                if (!second)
-                    second = takeReply();
-                return (second && (m_dataDone || !second->ok)) || !m_controlFailure.isEmpty() ||
-                       m_tooLarge;
-            }))
-            return false;
-        if (m_tooLarge)
-            return tooLarge();
-        m_state = State::Connected;
-        if (!second) {
-            closeData();
-            return fail(m_controlFailure, 500);
-        }
-        if (!second->ok) {
-            closeData();
-            return failWithReply();
-        }
-        closeData();
-        if (!m_dataFailure.isEmpty())
-            return fail(m_dataFailure, 550);
-        return true;
-    }();
-    return endStep(ok);
+    return endStep(transfer());
 }
 
-bool FtpClient::openDataConnection(QByteArray& pasvLine)
+bool FtpClient::transfer()
+{
+    if (!requestDataConnection())
+        return false;
+    if (m_localFileName.isEmpty()) {
+        m_data.close();
+        return refuse("LocalFileName empty");
+    }
+    if (!m_data.openFile(m_localFileName)) {
+        m_data.close();
+        return fail(QStringLiteral("Unable to open local file ") + m_localFileName, 550);
+    }
+    if (m_passive && !connectPassiveData()) {
+        m_data.close();
+        return false;
+    }
+    const QByteArray retr =
+        m_hostFileName.isEmpty() ? QByteArray("RETR") : "RETR " + encode(m_hostFileName);
+    Reply reply;
+    const bool started = command(retr, retrieveStarted, reply);
+    if (m_data.tooLarge())
+        return tooLarge();
+    if (!started) {
+        m_data.close();
+        return false;
+    }
+    if (!reply.ok) {
+        m_data.close();
+        return failWithReply();
+    }
+    m_state = State::WaitingResponse;
+    if (!awaitReply(retrieveEnded, reply)) {
+        if (m_data.tooLarge())
+            return tooLarge();
+        m_data.close();
+        return false;
+    }
+    // The reply may come before the last data; the file is complete once
+    // the server has closed the data connection.
+    if (reply.ok && !m_control.waitFor([this] {
+            return m_data.done() || m_data.tooLarge() || !m_control.isOpen();
+        }))
+        return timedOut();
+    if (m_data.tooLarge())
+        return tooLarge();
+    m_state = State::Connected;
+    m_data.close();
+    if (!reply.ok)
+        return failWithReply();
+    if (!m_data.failure().isEmpty())
+        return fail(m_data.failure(), 550);
+    return true;
+}
+
+bool FtpClient::requestDataConnection()
 {
     Reply reply;
     if (m_passive) {
@@ -391,189 +322,38 @@ bool FtpClient::openDataConnection(QByteArray& pasvLine)
         if (!reply.ok)
             return failWithReply();
         m_state = State::PasvReady;
-        pasvLine = m_pasvLine;
         return true;
     }
-    // The data connection may come from the server alone, to the address
-    // the PORT command names.
-    m_dataPeer = m_control->peerAddress();
-    const bool loopback = m_dataPeer.toIPv4Address() == 0x7F000001u;
-    m_listener = std::make_unique<QTcpServer>();
-    if (!m_listener->listen(
-            loopback ? QHostAddress(QHostAddress::LocalHost) : m_control->localAddress(), 0)) {
-        const QString text = QStringLiteral("Unable to listen for the data connection, error #") +
-                             QString::number(int(m_listener->serverError()));
-        m_listener.reset();
-        return fail(text, 550);
-    }
-    QTcpServer* listener = m_listener.get();
-    connect(listener, &QTcpServer::newConnection, this, [this, listener] { acceptData(listener); });
-    const QByteArray port =
-        portCommand(m_control->localAddress().toIPv4Address(), listener->serverPort(), loopback);
-    if (!command(port, {200, 227}, reply)) {
-        closeData();
-        return false;
-    }
-    if (!reply.ok) {
-        closeData();
-        return failWithReply();
-    }
-    return true;
+    const QByteArray port = m_data.listen();
+    if (port.isEmpty())
+        return fail(m_data.error(), 550);
+    const bool replied = command(port, {200, 227}, reply);
+    if (replied && reply.ok)
+        return true;
+    m_data.close();
+    return replied ? failWithReply() : false;
 }
 
-bool FtpClient::connectPassiveData(const QByteArray& pasvLine)
+bool FtpClient::connectPassiveData()
 {
-    const std::optional<FtpDataAddress> address = parsePasvReply(pasvLine);
+    const std::optional<FtpDataAddress> address = parsePasvReply(m_pasvLine);
     if (!address) {
         // Without a 227 line, the reply that came instead tells what went wrong.
-        const QByteArray shown = pasvLine.isEmpty() ? m_lastResponse : pasvLine;
+        const QByteArray shown = m_pasvLine.isEmpty() ? m_lastResponse : m_pasvLine;
         return fail(QStringLiteral("550 Malformed passive mode reply: ") +
                         TextCodec::cp1250().decode(shown),
                     550);
     }
-    // Only the server serves data: a 227 naming another host would send
-    // the connection there.
-    const QHostAddress server = m_control->peerAddress();
-    QHostAddress target(address->host);
-    if (!sameHost(target, server)) {
-        m_notices << QStringLiteral("Passive address %1 replaced by the server's address %2")
-                         .arg(address->host, server.toString());
-        target = server;
-    }
-    attachData(new QTcpSocket);
-    QTcpSocket* data = m_data.get();
-    if (!data->bind(QHostAddress(m_localAddr), 0)) {
-        return fail(QStringLiteral("Unable to establish data connection, error #") +
-                        QString::number(int(data->error())),
-                    550);
-    }
-    data->connectToHost(target, address->port);
-    if (!waitFor([&] { return data->state() == QAbstractSocket::ConnectedState || m_dataDone; }))
-        return false;
-    if (data->state() != QAbstractSocket::ConnectedState) {
-        return fail(QStringLiteral("Unable to establish data connection, error #") +
-                        QString::number(int(data->error())),
-                    550);
-    }
-    return true;
-}
-
-void FtpClient::acceptData(QTcpServer* listener)
-{
-    while (QTcpSocket* incoming = listener->nextPendingConnection()) {
-        const QHostAddress from = incoming->peerAddress();
-        if (m_data || !sameHost(from, m_dataPeer)) {
-            if (!m_data) {
-                m_notices << QStringLiteral("Data connection from %1 refused: the server is %2")
-                                 .arg(from.toString(), m_dataPeer.toString());
-            }
-            incoming->abort();
-            incoming->deleteLater();
-            continue;
-        }
-        listener->close();
-        incoming->setParent(nullptr);
-        attachData(incoming);
-        readData();
-        if (incoming->state() != QAbstractSocket::ConnectedState)
-            dataClosed();
-        return;
-    }
-}
-
-void FtpClient::attachData(QTcpSocket* socket)
-{
-    m_data.reset(socket);
-    connect(socket, &QTcpSocket::connected, this, &FtpClient::wake);
-    connect(socket, &QTcpSocket::readyRead, this, &FtpClient::readData);
-    connect(socket, &QTcpSocket::disconnected, this, &FtpClient::dataClosed);
-    connect(socket, &QTcpSocket::errorOccurred, this,
-            [this, socket](QAbstractSocket::SocketError e) {
-                if (e == QAbstractSocket::RemoteHostClosedError)
-                    return; // the normal end of a transfer; "disconnected" follows
-                if (m_dataFailure.isEmpty()) {
-                    m_dataFailure =
-                        QStringLiteral("550 Data connection failed. ") + socketErrorText(*socket);
-                }
-                if (socket->state() == QAbstractSocket::UnconnectedState)
-                    dataClosed();
-            });
-}
-
-void FtpClient::readData()
-{
-    if (!m_data)
-        return;
-    const QByteArray block = m_data->readAll();
-    if (block.isEmpty() || m_tooLarge)
-        return;
-    m_received += block.size();
-    if (m_received > m_sizeLimit) {
-        m_tooLarge = true;
-        wake();
-        return;
-    }
-    if (m_file && m_file->isOpen() && !m_file->write(block)) {
-        if (m_dataFailure.isEmpty()) {
-            m_dataFailure = QStringLiteral("550 Unable to write local file ") + m_localFileName +
-                            QStringLiteral(": ") + m_file->errorString();
-        }
-        finishFile();
-        m_data->abort();
-    }
-    if (m_wait)
-        m_wait->restart();
-    wake();
-}
-
-void FtpClient::dataClosed()
-{
-    if (m_dataDone)
-        return;
-    readData();
-    finishFile();
-    m_dataDone = true;
-    wake();
-}
-
-void FtpClient::closeData()
-{
-    if (m_data) {
-        m_data->disconnect(this);
-        m_data->abort();
-        m_data.reset();
-    }
-    if (m_listener) {
-        m_listener->disconnect(this);
-        m_listener->close();
-        m_listener.reset();
-    }
-    finishFile();
-}
-
-void FtpClient::finishFile()
-{
-    // What has arrived stays, under the file's name, whatever ended the
-    // transfer.
-    if (m_file && m_file->isOpen() && !m_file->commit() && m_dataFailure.isEmpty()) {
-        m_dataFailure = QStringLiteral("550 Unable to write local file ") + m_localFileName +
-                        QStringLiteral(": ") + m_file->errorString();
-    }
-    m_file.reset();
+    if (m_data.connectTo(QHostAddress(m_localAddr), address->host, address->port))
+        return true;
+    return m_data.timedOut() ? timedOut() : fail(m_data.error(), 550);
 }
 
 void FtpClient::abort()
 {
     m_state = State::Abort;
-    finishFile();
-    m_lookup.abort();
-    if (m_control) {
-        m_control->disconnect(this);
-        m_control->abort();
-        m_control.reset();
-    }
-    closeData();
-    m_reader.clear();
+    m_data.close();
+    m_control.close();
     m_connected = false;
     m_state = State::Ready;
 }

@@ -1,23 +1,15 @@
 #pragma once
 
-#include "platform/HostLookup.h"
-#include "update/LineReader.h"
+#include "update/FtpDataConnection.h"
+#include "update/LineConnection.h"
 
 #include <QByteArray>
-#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <memory>
-
-class QTcpServer;
-class QTcpSocket;
 
 namespace oz {
-
-class ReplacingFile;
-class StepWait;
 
 // An FTP client (RFC 959) for fetching files: connect and log in, change
 // directory, send a raw command, retrieve a file, abort. Each step runs on
@@ -74,7 +66,7 @@ public:
     void setHostDirName(const QString& v) { m_hostDirName = v; }
     QString hostFileName() const { return m_hostFileName; }
     void setHostFileName(const QString& v) { m_hostFileName = v; }
-    // The local file of a retrieval, and the text of a raw command.
+    // The local file of a retrieval.
     QString localFileName() const { return m_localFileName; }
     void setLocalFileName(const QString& v) { m_localFileName = v; }
     int options() const { return m_options; }
@@ -94,11 +86,12 @@ public:
     // address replaced, a data connection from elsewhere dropped.
     QStringList notices() const { return m_notices; }
     State state() const { return m_state; }
-    bool isConnected() const { return m_connected; }
+    bool isConnected() const { return m_connected && m_control.isOpen(); }
 
     bool connectAndLogin();
     bool changeDirectory();
-    bool rawCommand();
+    // Sends text as a command; any reply below 500 is success.
+    bool rawCommand(const QString& text);
     bool retrieve();
     // Drops both connections at once; nothing is sent to the server.
     void abort();
@@ -110,24 +103,20 @@ private:
         bool ok = false;
     };
 
-    bool beginStep(StepWait& wait);
+    bool beginStep();
     bool endStep(bool ok);
     bool refuse(const char* why);
     bool fail(const QString& text, int code);
     bool failWithReply();
-    bool waitFor(const std::function<bool()>& done);
+    bool timedOut();
+    bool controlFailed();
+    bool tooLarge();
     bool command(const QByteArray& line, const QList<int>& okCodes, Reply& reply);
-    std::optional<Reply> takeReply();
+    bool awaitReply(const QList<int>& okCodes, Reply& reply);
     bool login();
-    bool openDataConnection(QByteArray& pasvLine);
-    bool connectPassiveData(const QByteArray& pasvLine);
-    void attachData(QTcpSocket* socket);
-    void readData();
-    void dataClosed();
-    void closeData();
-    void finishFile();
-    void acceptData(QTcpServer* listener);
-    void wake();
+    bool transfer();
+    bool requestDataConnection();
+    bool connectPassiveData();
     int stepMilliseconds() const;
     QByteArray encode(const QString& text) const;
 
@@ -153,24 +142,12 @@ private:
     QString m_refusal;
     QStringList m_notices;
     State m_state = State::Ready;
-    bool m_connected = false;
+    bool m_connected = false; // logged in, as far as the client knows
 
-    StepWait* m_wait = nullptr;
-    HostLookup m_lookup;
-    std::unique_ptr<QTcpSocket> m_control;
-    std::unique_ptr<QTcpSocket> m_data;
-    std::unique_ptr<QTcpServer> m_listener;
-    std::unique_ptr<ReplacingFile> m_file;
-    qint64 m_received = 0;   // bytes of the current retrieval
-    bool m_tooLarge = false; // the retrieval went past the size limit
-    QHostAddress m_dataPeer; // the only address a data connection may come from
-    LineReader m_reader{4096, LineEnd::Lf};
-    QList<int> m_okCodes;
-    QByteArray m_pasvLine;
-    QString m_controlFailure; // set when the control connection is lost
-    QString m_dataFailure;    // set when the data connection or the file fails
-    bool m_controlUp = false; // the control connection has been made
-    bool m_dataDone = false;  // the data connection has closed
+    LineConnection m_control;
+    FtpDataConnection m_data;
+    LineEnd m_lineEnd = LineEnd::Lf;
+    QByteArray m_pasvLine; // the 227 reply of the current retrieval
 };
 
 } // namespace oz

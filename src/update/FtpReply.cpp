@@ -37,6 +37,24 @@ FtpReplyLine classifyFtpReplyLine(QByteArrayView line)
     return result;
 }
 
+FtpReplyReader::Result FtpReplyReader::feed(QByteArrayView buffer, qsizetype& consumed)
+{
+    consumed = 0;
+    while (!m_complete) {
+        const LineScan scan = scanLine(buffer.sliced(consumed), maxLineBytes, m_end);
+        if (scan.status == LineScan::NeedMore)
+            return Result::NeedMore;
+        if (scan.status == LineScan::TooLong)
+            return Result::LineTooLong;
+        consumed += scan.consumed;
+        m_lastLine = trimLineEnd(scan.line).toByteArray();
+        const FtpReplyLine line = classifyFtpReplyLine(m_lastLine);
+        m_complete = line.final;
+        m_code = line.code;
+    }
+    return Result::Complete;
+}
+
 bool ftpReplySucceeds(int code, const QList<int>& okCodes)
 {
     if (okCodes.isEmpty())
@@ -79,6 +97,11 @@ std::optional<FtpDataAddress> parsePasvReply(QByteArrayView line)
                        .arg(numbers[3]);
     address.port = quint16(numbers[4] * 256 + numbers[5]);
     return address;
+}
+
+QString ftpSocketErrorText(const QString& text, int number)
+{
+    return text + QStringLiteral(" (Winsock error #") + QString::number(number) + u')';
 }
 
 QByteArray portCommand(quint32 localIpv4, quint16 port, bool serverIsLoopback)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/LineReader.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -19,6 +21,36 @@ struct FtpReplyLine
 // followed by "-", continues the reply; any other line ends it.
 FtpReplyLine classifyFtpReplyLine(QByteArrayView line);
 
+// Reads one reply of an FTP control connection from a buffer the caller
+// owns: each call consumes whole lines only, continuation lines as they
+// come, so the caller drops the consumed bytes and calls again with what is
+// left plus whatever arrives next. Bytes after the final line belong to the
+// next reply.
+class FtpReplyReader
+{
+public:
+    enum class Result {
+        NeedMore,    // the final line has not come yet
+        Complete,    // the final line was the last one consumed
+        LineTooLong, // no line end within maxLineBytes; the connection is unusable
+    };
+    // A line with its line end.
+    static constexpr qsizetype maxLineBytes = 4096;
+
+    explicit FtpReplyReader(LineEnd end = LineEnd::Lf) : m_end(end) {}
+    Result feed(QByteArrayView buffer, qsizetype& consumed);
+    // The final line's code once Complete.
+    int code() const { return m_code; }
+    // The last line consumed, without its line end.
+    const QByteArray& lastLine() const { return m_lastLine; }
+
+private:
+    LineEnd m_end;
+    int m_code = 0;
+    bool m_complete = false;
+    QByteArray m_lastLine;
+};
+
 // Whether a final reply code counts as success for a command whose success
 // codes are okCodes; with no list every code below 500 does.
 bool ftpReplySucceeds(int code, const QList<int>& okCodes);
@@ -33,6 +65,9 @@ struct FtpDataAddress
 // Reads the six numbers after the first "(" of a 227 reply. Nothing when
 // the "(" is missing or the numbers are not six bytes separated by commas.
 std::optional<FtpDataAddress> parsePasvReply(QByteArrayView line);
+
+// A socket error as the status texts carry it: "<text> (Winsock error #<n>)".
+QString ftpSocketErrorText(const QString& text, int number);
 
 // The PORT command for a listening port. The loopback form keeps a server
 // that sees us as 127.0.0.1 from being sent elsewhere.

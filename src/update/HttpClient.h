@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "update/HttpHeaderReader.h"
+#include "update/LineConnection.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -34,6 +35,12 @@ class HttpClient : public QObject
     Q_OBJECT
 public:
     static constexpr int maxRelocations = 10;
+    enum class State {
+        Idle,
+        Connecting,    // looking the host up, connecting
+        ReadingHeader, // the request is sent
+        ReadingBody,
+    };
 
     explicit HttpClient(QObject* parent = nullptr);
     ~HttpClient() override;
@@ -62,13 +69,19 @@ public:
     int statusCode() const { return m_head.status; }
     QString reasonPhrase() const { return QString::fromLatin1(m_head.reason); }
     QByteArray contentType() const { return m_head.contentType; }
-    bool isBusy() const { return m_busy; }
+    State state() const { return m_state; }
+    bool isBusy() const { return m_state != State::Idle; }
 
 private:
     // One request; the next URL when the answer relocates, else empty.
     QString exchange(const QString& url);
+    void connectTo(const QString& host, const QString& portText);
+    void readHeader();
+    void readBody();
     void deliver(QByteArrayView bytes, qint64& remaining, qint64& delivered);
-    void dropConnection();
+    // Why the connection ended, when a socket error ended it; fallback when
+    // the server just closed it.
+    QString brokenText(const QString& fallback) const;
 
     QString m_url;
     QString m_proxy;
@@ -79,10 +92,9 @@ private:
     QIODevice* m_receiver = nullptr;
     int m_timeoutMs = 60000;
     qint64 m_sizeLimit;
-    bool m_busy = false;
+    State m_state = State::Idle;
     HttpResponseHead m_head;
-    class Connection;
-    Connection* m_connection = nullptr;
+    LineConnection m_connection{0};
 };
 
 } // namespace oz

@@ -1,26 +1,13 @@
 #include "update/LineConnection.h"
 
+#include <QTcpSocket>
+
 namespace oz {
 
-LineConnection::LineConnection(int timeoutMs, qsizetype maxLineBytes)
-    : m_wait(timeoutMs), m_reader(maxLineBytes, LineEnd::Lf)
+LineConnection::LineConnection(int timeoutMs, Deadline deadline, qsizetype maxLineBytes)
+    : m_deadline(deadline), m_maxLineBytes(maxLineBytes), m_received(maxLineBytes, LineEnd::Lf)
 {
-    QObject::connect(&m_socket, &QTcpSocket::connected, &m_socket, [this] { m_wait.wake(); });
-    QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket, [this] {
-        m_reader.append(m_socket.readAll());
-        m_wait.restart();
-        m_wait.wake();
-    });
-    QObject::connect(&m_socket, &QTcpSocket::errorOccurred, &m_socket,
-                     [this](QAbstractSocket::SocketError e) { onError(e); });
-    QObject::connect(&m_socket, &QTcpSocket::disconnected, &m_socket, [this] {
-        // What arrived before the end is still to be read; after our own
-        // abort there is nothing.
-        if (m_socket.isOpen())
-            m_reader.append(m_socket.readAll());
-        m_closed = true;
-        m_wait.wake();
-    });
+    startDeadline(timeoutMs);
 }
 
 LineConnection::~LineConnection()
@@ -28,75 +15,168 @@ LineConnection::~LineConnection()
     close();
 }
 
-void LineConnection::onError(QAbstractSocket::SocketError error)
+void LineConnection::startDeadline(int timeoutMs)
 {
-    if (m_socketError.isEmpty()) {
-        m_socketError = m_socket.errorString() + QStringLiteral(" (Error #") +
-                        QString::number(int(error)) + u')';
+    // The loop of a running wait must outlive it: a step that began inside
+    // another's wait only moves the deadline.
+    if (m_waiting > 0) {
+        m_wait->restart();
+        return;
     }
-    if (m_socket.state() == QAbstractSocket::UnconnectedState)
-        m_closed = true;
-    m_wait.wake();
+    m_lookup.abort();
+    m_wait = std::make_unique<StepWait>(timeoutMs);
 }
 
-bool LineConnection::fail(const QString& text)
+void LineConnection::restartDeadline()
 {
-    m_errorText = text;
+    m_wait->restart();
+}
+
+void LineConnection::wake()
+{
+    m_wait->wake();
+}
+
+bool LineConnection::waitFor(const std::function<bool()>& done)
+{
+    ++m_waiting;
+    const StepWait::Result result = m_wait->until(done);
+    --m_waiting;
+    return result == StepWait::Result::Done;
+}
+
+bool LineConnection::fail(Failure failure)
+{
+    m_failure = failure;
     close();
     return false;
 }
 
-bool LineConnection::open(const QString& host, quint16 port)
+void LineConnection::receive()
 {
-    m_errorText.clear();
-    m_wait.restart();
-    m_lookup.start(host, m_wait);
-    if (m_wait.until([this] { return m_lookup.finished(); }) != StepWait::Result::Done)
-        return fail(QStringLiteral("Timeout"));
+    m_received.append(m_socket->readAll());
+    if (m_deadline == Deadline::SinceLastByte)
+        m_wait->restart();
+    m_wait->wake();
+}
+
+void LineConnection::noteSocketError(QAbstractSocket::SocketError error)
+{
+    if (m_socketErrorString.isEmpty()) {
+        m_socketErrorString = m_socket->errorString();
+        m_socketError = error;
+    }
+}
+
+bool LineConnection::lookUp(const QString& host)
+{
+    close();
+    m_failure = Failure::None;
+    m_socketErrorString.clear();
+    m_socketError = QAbstractSocket::UnknownSocketError;
+    if (m_deadline == Deadline::SinceLastByte)
+        m_wait->restart();
+    m_lookup.start(host, *m_wait);
+    if (!waitFor([this] { return m_lookup.finished(); }))
+        return fail(Failure::TimedOut);
     if (m_lookup.failed())
-        return fail(m_lookup.errorText());
-    m_socket.connectToHost(m_lookup.address(), port);
+        return fail(Failure::Lookup);
+    return true;
+}
+
+bool LineConnection::connectTo(quint16 port, const std::optional<QHostAddress>& local)
+{
+    m_socket = std::make_unique<QTcpSocket>();
+    m_broken = false;
+    QTcpSocket* socket = m_socket.get();
+    QObject::connect(socket, &QTcpSocket::connected, socket, [this] { wake(); });
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { receive(); });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
+                     [this](QAbstractSocket::SocketError error) {
+                         if (m_socket->isOpen() && m_socket->bytesAvailable() > 0)
+                             receive();
+                         noteSocketError(error);
+                         m_broken = true;
+                         wake();
+                     });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] {
+        // What arrived before the end is still to be read.
+        if (m_socket->isOpen())
+            receive();
+        m_broken = true;
+        wake();
+    });
+    if (local && !socket->bind(*local, 0)) {
+        noteSocketError(socket->error());
+        return fail(Failure::Bind);
+    }
+    socket->connectToHost(m_lookup.address(), port);
+    // Closed meanwhile (an event handled during the wait), the socket is gone.
     const auto settled = [this] {
-        return m_socket.state() == QAbstractSocket::ConnectedState || m_closed;
+        return !m_socket || m_socket->state() == QAbstractSocket::ConnectedState || m_broken;
     };
-    if (m_wait.until(settled) != StepWait::Result::Done)
-        return fail(QStringLiteral("Timeout"));
-    if (m_socket.state() != QAbstractSocket::ConnectedState)
-        return fail(m_socketError);
+    if (!waitFor(settled))
+        return fail(Failure::TimedOut);
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return fail(m_socketErrorString.isEmpty() ? Failure::Closed : Failure::Socket);
     m_open = true;
     return true;
 }
 
-void LineConnection::sendLine(const QByteArray& line)
+void LineConnection::send(const QByteArray& bytes)
 {
     if (m_open)
-        m_socket.write(line + "\r\n");
+        m_socket->write(bytes);
+}
+
+void LineConnection::sendLine(const QByteArray& line)
+{
+    send(line + "\r\n");
+}
+
+LineConnection::Read LineConnection::read(const ReplyRule& rule)
+{
+    m_failure = Failure::None;
+    if (!m_open) {
+        m_failure = Failure::NotConnected;
+        return Read::Closed;
+    }
+    if (m_deadline == Deadline::SinceLastByte)
+        m_wait->restart();
+    bool done = false;
+    const bool waited = waitFor([&] {
+        qsizetype consumed = 0;
+        done = rule(m_received.pending(), consumed);
+        m_received.drop(consumed);
+        return done || m_broken;
+    });
+    if (done)
+        return Read::Done;
+    if (!waited) {
+        fail(Failure::TimedOut);
+        return Read::TimedOut;
+    }
+    fail(m_socketErrorString.isEmpty() ? Failure::Closed : Failure::Socket);
+    return Read::Closed;
 }
 
 std::optional<QByteArray> LineConnection::readLine()
 {
-    m_errorText.clear();
-    if (!m_open) {
-        m_errorText = QStringLiteral("Not connected");
-        return std::nullopt;
-    }
-    m_wait.restart();
     QByteArray line;
     LineScan::Status status = LineScan::NeedMore;
-    const StepWait::Result waited = m_wait.until([&] {
-        status = m_reader.next(line);
-        return status != LineScan::NeedMore || m_closed;
+    const Read result = read([&](QByteArrayView received, qsizetype& consumed) {
+        const LineScan scan = scanLine(received, m_maxLineBytes, LineEnd::Lf);
+        status = scan.status;
+        if (status == LineScan::Complete) {
+            line = scan.line.toByteArray();
+            consumed = scan.consumed;
+        }
+        return status != LineScan::NeedMore;
     });
-    if (waited != StepWait::Result::Done) {
-        fail(QStringLiteral("Timeout"));
+    if (result != Read::Done)
         return std::nullopt;
-    }
     if (status == LineScan::TooLong) {
-        fail(QStringLiteral("Reply line too long"));
-        return std::nullopt;
-    }
-    if (status == LineScan::NeedMore) {
-        fail(m_socketError.isEmpty() ? QStringLiteral("Connection closed") : m_socketError);
+        fail(Failure::LineTooLong);
         return std::nullopt;
     }
     if (line.endsWith('\r'))
@@ -104,37 +184,52 @@ std::optional<QByteArray> LineConnection::readLine()
     return line;
 }
 
-bool LineConnection::readUntil(const std::function<qsizetype(QByteArrayView)>& consume)
+QHostAddress LineConnection::peerAddress() const
 {
-    m_errorText.clear();
-    if (!m_open)
-        return fail(QStringLiteral("Not connected"));
-    m_wait.restart();
-    bool done = false;
-    const StepWait::Result waited = m_wait.until([&] {
-        const QByteArray pending = m_reader.takePending();
-        if (!pending.isEmpty()) {
-            const qsizetype taken = consume(pending);
-            if (taken >= 0) {
-                m_reader.append(QByteArrayView(pending).sliced(taken));
-                done = true;
-            }
-        }
-        return done || m_closed;
-    });
-    if (waited != StepWait::Result::Done)
-        return fail(QStringLiteral("Timeout"));
-    if (!done)
-        return fail(m_socketError.isEmpty() ? QStringLiteral("Connection closed") : m_socketError);
-    return true;
+    return m_socket ? m_socket->peerAddress() : QHostAddress();
+}
+
+QHostAddress LineConnection::localAddress() const
+{
+    return m_socket ? m_socket->localAddress() : QHostAddress();
+}
+
+QString LineConnection::errorText() const
+{
+    switch (m_failure) {
+    case Failure::None:
+        return QString();
+    case Failure::TimedOut:
+        return QStringLiteral("Timeout");
+    case Failure::Lookup:
+        return m_lookup.errorText();
+    case Failure::Bind:
+    case Failure::Socket:
+        return m_socketErrorString + QStringLiteral(" (Error #") +
+               QString::number(int(m_socketError)) + u')';
+    case Failure::Closed:
+        return QStringLiteral("Connection closed");
+    case Failure::LineTooLong:
+        return QStringLiteral("Reply line too long");
+    case Failure::NotConnected:
+        return QStringLiteral("Not connected");
+    }
+    return QString();
 }
 
 void LineConnection::close()
 {
     m_lookup.abort();
     m_open = false;
-    if (m_socket.state() != QAbstractSocket::UnconnectedState)
-        m_socket.abort();
+    m_received.clear();
+    if (m_socket) {
+        m_socket->disconnect();
+        m_socket->abort();
+        m_socket.reset();
+        // A read still waiting ends.
+        m_broken = true;
+        m_wait->wake();
+    }
 }
 
 } // namespace oz

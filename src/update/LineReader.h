@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <algorithm>
 
 namespace oz {
 
@@ -43,6 +44,8 @@ public:
     LineScan::Status next(QByteArray& line);
     // Bytes received and not yet handed out.
     QByteArrayView pending() const { return QByteArrayView(m_buffer).sliced(m_start); }
+    // Forgets the first n pending bytes.
+    void drop(qsizetype n) { m_start += std::clamp<qsizetype>(n, 0, pending().size()); }
     QByteArray takePending();
     void clear();
 

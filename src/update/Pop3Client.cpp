@@ -33,13 +33,15 @@ bool Pop3Client::isConnected() const
 
 void Pop3Client::drop()
 {
+    m_state = State::NotConnected;
     if (m_connection)
         m_connection->close();
 }
 
 bool Pop3Client::connectToServer()
 {
-    m_connection = std::make_unique<LineConnection>(m_timeoutMs, maxReplyBytes);
+    m_connection = std::make_unique<LineConnection>(
+        m_timeoutMs, LineConnection::Deadline::SinceLastByte, maxReplyBytes);
     if (!m_connection->open(m_host, m_port)) {
         m_lastReply = m_connection->errorText();
         return false;
@@ -50,6 +52,7 @@ bool Pop3Client::connectToServer()
         return false;
     }
     m_lastReply = TextCodec::cp1250().decode(*greeting);
+    m_state = State::Authorization;
     return true;
 }
 
@@ -73,8 +76,10 @@ bool Pop3Client::login()
     std::optional<Pop3Reply> reply = command("USER " + codec.encode(m_userName));
     if (reply && !reply->failed())
         reply = command("PASS " + codec.encode(m_passWord));
-    if (reply && !reply->failed())
+    if (reply && !reply->failed()) {
+        m_state = State::Transaction;
         return true;
+    }
     drop();
     return false;
 }
@@ -146,20 +151,23 @@ bool Pop3Client::spool(QIODevice& file)
     bool written = true;
     bool tooLarge = false;
     qint64 spooled = 0;
-    const bool ended = m_connection->readUntil([&](QByteArrayView chunk) -> qsizetype {
-        const qsizetype stop = end.feed(chunk);
-        const QByteArrayView part = stop < 0 ? chunk : chunk.first(stop);
-        spooled += part.size();
-        if (spooled > m_sizeLimit) {
-            tooLarge = true;
-            return 0;
-        }
-        if (file.write(part.data(), part.size()) != part.size()) {
-            written = false;
-            return 0;
-        }
-        return stop;
-    });
+    const LineConnection::Read read =
+        m_connection->read([&](QByteArrayView received, qsizetype& consumed) {
+            const qsizetype stop = end.feed(received);
+            const QByteArrayView part = stop < 0 ? received : received.first(stop);
+            spooled += part.size();
+            if (spooled > m_sizeLimit) {
+                tooLarge = true;
+                return true;
+            }
+            if (file.write(part.data(), part.size()) != part.size()) {
+                written = false;
+                return true;
+            }
+            consumed = part.size();
+            return stop >= 0;
+        });
+    const bool ended = read == LineConnection::Read::Done;
     if (!ended)
         m_lastReply = m_connection->errorText();
     if (tooLarge)

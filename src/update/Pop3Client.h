@@ -31,6 +31,11 @@ class Pop3Client
 {
 public:
     static constexpr int defaultPort = 110;
+    enum class State {
+        NotConnected,
+        Authorization, // greeted; USER and PASS to come
+        Transaction,   // logged in
+    };
 
     Pop3Client();
     ~Pop3Client();
@@ -58,6 +63,7 @@ public:
     // QUIT, when still connected.
     void quit();
     bool isConnected() const;
+    State state() const { return isConnected() ? m_state : State::NotConnected; }
     // The last reply line, or why the connection was lost.
     QString lastReply() const { return m_lastReply; }
 
@@ -74,6 +80,7 @@ private:
     int m_timeoutMs = 60000;
     qint64 m_sizeLimit;
     std::unique_ptr<LineConnection> m_connection;
+    State m_state = State::NotConnected;
     int m_count = 0;
     int m_seen = 0; // answer to LAST
     QList<Pop3Message> m_messages;

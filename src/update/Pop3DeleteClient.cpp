@@ -43,7 +43,7 @@ void Pop3DeleteClient::connectAndLogin()
         throw Error(QString::fromLatin1(authenticationFailed));
     if (m_port <= 0 || m_port > 0xFFFF)
         throw Error(QStringLiteral("'%1' is not a valid port").arg(m_port));
-    m_connection = std::make_unique<LineConnection>(m_timeoutMs, 4096);
+    m_connection = std::make_unique<LineConnection>(m_timeoutMs);
     if (!m_connection->open(m_host, quint16(m_port)))
         throw Error(m_connection->errorText());
     const std::optional<QByteArray> greeting = m_connection->readLine();

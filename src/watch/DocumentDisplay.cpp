@@ -2,23 +2,17 @@
 
 #include "db/DbConnection.h"
 #include "db/DbQuery.h"
-#include "db/SqlText.h"
-#include "platform/Convert.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 #include "watch/DocumentFetch.h"
+#include "watch/NoticeStatements.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
 namespace oz {
-
-QString typeNumber(const QString& typ)
-{
-    return QString::number(strToInt(typ.trimmed()));
-}
 
 DocumentDisplay::DocumentDisplay(DbConnection& connection, DbQuery& query, QString appDir,
                                  MessageBox& box, Shell& shell)
@@ -45,13 +39,12 @@ void DocumentDisplay::show(const QString& typ, const QString& number)
         return;
     }
     const QString notFound = QStringLiteral("Doklad ") + number + QStringLiteral(" nenalezen!");
-    const QString condition = QStringLiteral("typ = ") + typeNumber(typ) +
-                              QStringLiteral(" and cislodokladu = ") + SqlText::quoted(number);
+    const QString condition = NoticeStatements::noticeDocument(typ, number);
     m_query.Close();
     m_query.SQL().clear();
     DocumentFetch::checkSize(m_connection, condition, QStringLiteral("Doklad ") + number,
                              m_documentLimit);
-    m_query.SQL().add(QStringLiteral("select obsah, id from doklady where ") + condition);
+    m_query.SQL().setLines(NoticeStatements::documentContentAndId(condition));
     m_query.Open();
     if (m_query.IsEmpty()) {
         m_query.Close();

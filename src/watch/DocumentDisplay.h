@@ -33,7 +33,4 @@ private:
     qint64 m_documentLimit;
 };
 
-// The document type goes into statements as a number only.
-QString typeNumber(const QString& typ);
-
 } // namespace oz

@@ -4,6 +4,7 @@
 #include "db/DbQuery.h"
 #include "platform/Error.h"
 #include "platform/SafeFile.h"
+#include "watch/NoticeStatements.h"
 
 #ifndef OZ_DOCUMENT_LIMIT_MIB
 #define OZ_DOCUMENT_LIMIT_MIB 256
@@ -27,7 +28,7 @@ void checkSize(DbConnection& connection, const QString& condition, const QString
 {
     DbQuery q;
     q.setConnection(&connection);
-    q.SQL().add(QStringLiteral("select sum(length(obsah)) from doklady where ") + condition);
+    q.SQL().setLines(NoticeStatements::documentSize(condition));
     q.Open();
     const qint64 bytes = q.IsEmpty() ? 0 : q.field(0).AsLargeInt();
     q.Close();

@@ -38,15 +38,17 @@ void setLines(DbQuery& q, const QStringList& lines)
 } // namespace
 
 PollCycle::PollCycle(const WatchSettings& settings, DbConnection& connection, DbQuery& query,
-                     QTimer& timer, SoundPlayer& sound, const Clock& clock,
-                     const ErrorReporter& errors, View view)
-    : m_settings(settings), m_connection(connection), m_query(query), m_timer(timer),
-      m_sound(sound), m_clock(clock), m_errors(errors), m_view(std::move(view)),
+                     SoundPlayer& sound, const Clock& clock, const ErrorReporter& errors, View view)
+    : m_settings(settings), m_connection(connection), m_query(query), m_sound(sound),
+      m_clock(clock), m_errors(errors), m_view(std::move(view)),
       m_trace(PollTrace::fromEnvironment())
 {
+    m_timer.setObjectName(QStringLiteral("Timer1"));
     // Coarse timers of many processes wake together; each workstation keeps
     // the phase its own start gave it.
     m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer,
+                     [this] { m_errors.guard([this] { Timer1Timer(); }); });
 }
 
 PollCycle::~PollCycle() = default;

@@ -4,12 +4,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
-
-class QTimer;
 
 namespace oz {
 
@@ -53,8 +52,7 @@ public:
     };
 
     PollCycle(const WatchSettings& settings, DbConnection& connection, DbQuery& query,
-              QTimer& timer, SoundPlayer& sound, const Clock& clock, const ErrorReporter& errors,
-              View view);
+              SoundPlayer& sound, const Clock& clock, const ErrorReporter& errors, View view);
     ~PollCycle();
 
     void Timer1Timer();
@@ -67,6 +65,8 @@ public:
     // Starts a full period again, with a little random delay on top so the
     // polls of many workstations do not meet at the server.
     void resume();
+    // A cycle is due: the timer runs.
+    bool scheduled() const { return m_timer.isActive(); }
 
     const LastAnnounced& last() const { return m_last; }
     void clearLast() { m_last = {}; }
@@ -101,7 +101,7 @@ private:
     const WatchSettings& m_settings;
     DbConnection& m_connection;
     DbQuery& m_query;
-    QTimer& m_timer;
+    QTimer m_timer; // Timer1
     SoundPlayer& m_sound;
     const Clock& m_clock;
     const ErrorReporter& m_errors;

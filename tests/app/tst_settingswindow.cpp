@@ -38,9 +38,9 @@ class TestSettingsWindow : public QObject
 
     void open()
     {
-        w->trayMenu().Nastavenprogramu1->trigger();
+        w->trayMenu().watchSettings()->trigger();
         QVERIFY(QTest::qWaitForWindowActive(&s()));
-        for (NumberField* f : {s().suiSpinEdit2, s().suiSpinEdit4})
+        for (NumberField* f : {s().branchField(), s().intervalField()})
             f->beep = [this] { ++beeps; };
     }
 
@@ -48,12 +48,12 @@ class TestSettingsWindow : public QObject
     QLineEdit* edit(const QString& field)
     {
         if (field == u"dealer")
-            return s().suiSpinEdit1;
+            return s().dealersField();
         if (field == u"branch")
-            return s().suiSpinEdit2->lineEdit();
+            return s().branchField()->lineEdit();
         if (field == u"pc")
-            return s().suiSpinEdit3;
-        return s().suiSpinEdit4->lineEdit();
+            return s().pcsField();
+        return s().intervalField()->lineEdit();
     }
 
     void writeIni(const QString& text) { TempAppDir::writeCp1250(app->programIni(), text); }
@@ -98,7 +98,7 @@ private slots:
 
     void shapeAndStart()
     {
-        QVERIFY(!s().suiSpinEdit1); // made when first shown
+        QVERIFY(!s().dealersField()); // made when first shown
         QCOMPARE(s().dealerText(), QStringLiteral("0"));
         QCOMPARE(s().branchText(), QStringLiteral("0"));
         QCOMPARE(s().pcText(), QStringLiteral("0"));
@@ -114,15 +114,15 @@ private slots:
         QVERIFY(shape.contains(QPoint(0, 209)));
         QVERIFY(!shape.contains(QPoint(211, 100)));
         QVERIFY(!shape.contains(QPoint(211, 0)));
-        QCOMPARE(s().suiButton2->text(), QStringLiteral("uložit"));
-        QCOMPARE(s().suiButton1->text(), QStringLiteral("storno"));
-        QCOMPARE(s().suiButton2->font().family(), QStringLiteral("MS Sans Serif"));
-        QCOMPARE(s().suiButton2->font().pixelSize(), 11);
-        QCOMPARE(s().suiSpinEdit1->font().family(), QStringLiteral("Tahoma"));
-        QCOMPARE(s().suiSpinEdit1->font().pixelSize(), 11);
+        QCOMPARE(s().saveButton()->text(), QStringLiteral("uložit"));
+        QCOMPARE(s().cancelButton()->text(), QStringLiteral("storno"));
+        QCOMPARE(s().saveButton()->font().family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(s().saveButton()->font().pixelSize(), 11);
+        QCOMPARE(s().dealersField()->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(s().dealersField()->font().pixelSize(), 11);
         // the fonts are really there, not stand-ins
-        QCOMPARE(QFontInfo(s().suiSpinEdit1->font()).family(), QStringLiteral("Tahoma"));
-        QCOMPARE(QFontInfo(s().suiButton2->font()).family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(QFontInfo(s().dealersField()->font()).family(), QStringLiteral("Tahoma"));
+        QCOMPARE(QFontInfo(s().saveButton()->font()).family(), QStringLiteral("MS Sans Serif"));
     }
 
     void placementAndFocus()
@@ -130,11 +130,11 @@ private slots:
         open();
         const QRect area = s().screen()->availableGeometry();
         QCOMPARE(s().geometry().bottomRight(), area.bottomRight() - QPoint(10, 10));
-        QCOMPARE(QApplication::focusWidget(), s().suiButton2);
+        QCOMPARE(QApplication::focusWidget(), s().saveButton());
         // "uložit", "storno", interval, PC list, branch, dealer list, sound
-        const QList<QWidget*> order = {s().suiButton1, edit("interval"), edit("pc"),
-                                       edit("branch"), edit("dealer"),   s().suiCheckBox1,
-                                       s().suiButton2};
+        const QList<QWidget*> order = {s().cancelButton(), edit("interval"), edit("pc"),
+                                       edit("branch"),     edit("dealer"),   s().soundBox(),
+                                       s().saveButton()};
         for (QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -191,16 +191,16 @@ private slots:
         QTest::keyClick(e, Qt::Key_Delete);
         QTest::keyClicks(e, typed);
         // leave for the storno button, as a click would
-        s().suiButton1->setFocus(Qt::MouseFocusReason);
+        s().cancelButton()->setFocus(Qt::MouseFocusReason);
         QCOMPARE(e->text(), left);
         QTRY_COMPARE(QApplication::focusWidget(),
-                     focusBack ? static_cast<QWidget*>(e) : s().suiButton1);
+                     focusBack ? static_cast<QWidget*>(e) : s().cancelButton());
     }
 
     void listCheckWaitsForLeavingTheField()
     {
         open();
-        s().suiSpinEdit1->setFocus(Qt::TabFocusReason);
+        s().dealersField()->setFocus(Qt::TabFocusReason);
         s().setDealerText(QStringLiteral("5,x"));
         // another window coming to the front is not leaving the field
         QWidget other;
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(s().dealerText(), QStringLiteral("5,x"));
         s().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&s()));
-        QTest::keyClick(s().suiSpinEdit1, Qt::Key_Tab);
+        QTest::keyClick(s().dealersField(), Qt::Key_Tab);
         QCOMPARE(s().dealerText(), QStringLiteral("0"));
     }
 
@@ -282,7 +282,7 @@ private slots:
         QFETCH(QString, left);
         QFETCH(int, refused);
         open();
-        NumberField* number = field == u"branch" ? s().suiSpinEdit2 : s().suiSpinEdit4;
+        NumberField* number = field == u"branch" ? s().branchField() : s().intervalField();
         QLineEdit* e = number->lineEdit();
         number->setText(start);
         e->setFocus(Qt::TabFocusReason);
@@ -316,7 +316,7 @@ private slots:
         s().setBranchText(QStringLiteral("12"));
         s().setDealerText(QStringLiteral("5"));
         s().setSoundOn(false);
-        QTest::mouseClick(s().suiButton1, Qt::LeftButton);
+        QTest::mouseClick(s().cancelButton(), Qt::LeftButton);
         QVERIFY(!s().isVisible());
         QCOMPARE(s().branchText(), QStringLiteral("0")); // taken before the window read 3
         QCOMPARE(s().dealerText(), QStringLiteral("0"));
@@ -342,9 +342,9 @@ private slots:
         open();
         s().setBranchText(QStringLiteral("12"));
         s().setDealerText(QStringLiteral("5,7"));
-        QTest::mouseClick(s().suiCheckBox1, Qt::LeftButton);
+        QTest::mouseClick(s().soundBox(), Qt::LeftButton);
         QVERIFY(!s().soundOn());
-        QTest::mouseClick(s().suiButton2, Qt::LeftButton);
+        QTest::mouseClick(s().saveButton(), Qt::LeftButton);
         QVERIFY(!s().isVisible());
         QVERIFY(box.shown.isEmpty());
         QCOMPARE(ini(), QByteArray("[LogOn]\r\nFTP=ftp.example.cz\r\n"
@@ -360,7 +360,7 @@ private slots:
         QVERIFY(QDir().mkpath(app->programIni())); // a folder where the file should be
         open();
         s().setBranchText(QStringLiteral("12"));
-        QTest::mouseClick(s().suiButton2, Qt::LeftButton);
+        QTest::mouseClick(s().saveButton(), Qt::LeftButton);
         QCOMPARE(box.texts(), QStringList{"Unable to write to " + app->programIni() + "."});
         QCOMPARE(box.shown[0].caption, QStringLiteral("oznamky"));
         QVERIFY(s().isVisible());
@@ -420,9 +420,9 @@ private slots:
         interval->selectAll();
         QTest::keyClicks(interval, QStringLiteral("120"));
         s().setBranchText(QStringLiteral(" 4 "));
-        QTest::mouseClick(s().suiButton2, Qt::LeftButton);
+        QTest::mouseClick(s().saveButton(), Qt::LeftButton);
         QVERIFY(!s().isVisible());
-        w->trayMenu().Konecsledovn1->trigger();
+        w->trayMenu().endWatching()->trigger();
         const QByteArray expected("; Oznamky\r\n[TForm1]\r\nsuiSpinEdit3_Text=12\r\n"
                                   "suicheckbox1_checked=True\r\nsuiSpinEdit1_Text=0\r\n"
                                   "suiSpinEdit2_Text=4\r\nFormVersion=0\r\n"

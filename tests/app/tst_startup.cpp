@@ -51,13 +51,13 @@ private slots:
         QVERIFY(box.shown.isEmpty());
         QVERIFY(updateChecked);
         QVERIFY(!w.endRequested());
-        QVERIFY(w.Timer1().isActive());
+        QVERIFY(w.poll().scheduled());
         QCOMPARE(w.poll().periodMs(), 120000);
         QCOMPARE(w.settings().dealerText(), QStringLiteral("5,7"));
         QCOMPARE(w.settings().branchText(), QStringLiteral("3"));
         QCOMPARE(w.settings().pcText(), QStringLiteral("12"));
         QCOMPARE(w.settings().soundOn(), false);
-        QVERIFY(w.Zmysqldatabase2().Connected());
+        QVERIFY(w.mainConnection().Connected());
         QCOMPARE(db->scalar(QStringLiteral("select concat(modul, '/', pc, '/', stredisko) "
                                            "from historiem")),
                  QStringLiteral("Oznamky/12/00"));
@@ -94,7 +94,7 @@ private slots:
         w.Aktualizaceprogr = [](MainWindow&) {};
         w.FormCreate({});
         QVERIFY2(box.shown.isEmpty(), qPrintable(box.texts().join(u'|')));
-        QVERIFY(w.Zmysqldatabase2().Connected());
+        QVERIFY(w.mainConnection().Connected());
         QCOMPARE(db->scalar(QStringLiteral("select pc from historiem")), QStringLiteral("12"));
         QCOMPARE(w.settings().branchText(), QStringLiteral("3"));
         QCOMPARE(w.poll().periodMs(), 120000);
@@ -211,17 +211,17 @@ private slots:
             TempAppDir::writeCp1250(app.programIni(), programIni);
         MainWindow w(AppPaths::forProgram(app.programFile()), services());
         // Nothing listens on port 1: the session cannot open.
-        w.Zmysqldatabase2().setProperties({QStringLiteral("timeout=2")});
+        w.mainConnection().setProperties({QStringLiteral("timeout=2")});
         w.Aktualizaceprogr = [](MainWindow& m) {
             // keep the attempt fast and local whatever the settings say
-            m.Zmysqldatabase2().setHostName(QStringLiteral("127.0.0.1"));
+            m.mainConnection().setHostName(QStringLiteral("127.0.0.1"));
         };
         w.FormCreate(arguments);
-        QCOMPARE(w.Zmysqldatabase2().User(), user);
-        QCOMPARE(w.Zmysqldatabase2().Password(), password);
-        QCOMPARE(w.Zmysqldatabase2().Database(), database);
-        QCOMPARE(w.sqlPortText(), sqlPort);
-        QCOMPARE(w.workstation(), workstation);
+        QCOMPARE(w.mainConnection().User(), user);
+        QCOMPARE(w.mainConnection().Password(), password);
+        QCOMPARE(w.mainConnection().Database(), database);
+        QCOMPARE(w.connectionSettings().sqlPort, sqlPort);
+        QCOMPARE(w.connectionSettings().workstation, workstation);
         QCOMPARE(w.settings().soundOn(), sound);
         QCOMPARE(w.poll().periodMs(), interval);
         Q_UNUSED(host);
@@ -239,8 +239,8 @@ private slots:
                                 QStringLiteral("[LogOn]\r\nIP=db.example.invalid\r\n"));
         MainWindow w(AppPaths::forProgram(app.programFile()), services());
         w.Aktualizaceprogr = [](MainWindow& m) {
-            QCOMPARE(m.Zmysqldatabase2().HostName(), QStringLiteral("db.example.invalid"));
-            m.Zmysqldatabase2().setHostName(QStringLiteral("127.0.0.1"));
+            QCOMPARE(m.mainConnection().HostName(), QStringLiteral("db.example.invalid"));
+            m.mainConnection().setHostName(QStringLiteral("127.0.0.1"));
         };
         w.FormCreate({});
     }
@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(box.shown[0].text, QStringLiteral("Chyba přístupu k SQL! Aplikace ukončena."));
         QVERIFY(box.shown[0].icon == MessageBox::Icon::Stop);
         QVERIFY(w.endRequested());
-        QVERIFY(!w.Timer1().isActive());
+        QVERIFY(!w.poll().scheduled());
     }
 
     // A workstation started while its server is away stays in the tray,
@@ -277,7 +277,7 @@ private slots:
         QVERIFY(box.shown.isEmpty());
         QVERIFY(!w.endRequested());
         QVERIFY(w.tray().serverAway());
-        QVERIFY(!w.Timer1().isActive());
+        QVERIFY(!w.poll().scheduled());
         QVERIFY(w.sessionRetryTimer().isActive());
         QCOMPARE(w.sessionRetryTimer().interval(), 60000);
 
@@ -289,7 +289,7 @@ private slots:
 
         QVERIFY(proxy.start());
         w.sessionRetryTimer().start(0);
-        QTRY_VERIFY(w.Timer1().isActive());
+        QTRY_VERIFY(w.poll().scheduled());
         QVERIFY(!w.sessionRetryTimer().isActive());
         QVERIFY(!w.tray().serverAway());
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from historiem")), QStringLiteral("1"));
@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(box.shown[0].caption, QStringLiteral("oznamky"));
         QCOMPARE(box.shown[0].text, QStringLiteral("'abc' is not a valid integer value."));
         QVERIFY(!w.endRequested());
-        QVERIFY(!w.Timer1().isActive());
+        QVERIFY(!w.poll().scheduled());
         // the error came before the watch settings were read
         QCOMPARE(w.settings().dealerText(), QStringLiteral("0"));
         QCOMPARE(w.settings().intervalText(), QStringLiteral("60"));
@@ -328,7 +328,7 @@ private slots:
         QVERIFY2(box.shown[0].text.startsWith(QStringLiteral("SQL Error: Table '")),
                  qPrintable(box.shown[0].text));
         QVERIFY(box.shown[0].text.endsWith(u'.'));
-        QVERIFY(!w.Timer1().isActive());
+        QVERIFY(!w.poll().scheduled());
     }
 };
 

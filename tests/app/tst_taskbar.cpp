@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QtTest>
 #include <memory>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace oz;
 using namespace oz::test;
@@ -25,6 +28,25 @@ class TestTaskbar : public QObject
     MockClock clock;
     std::unique_ptr<MainWindow> w;
 
+#ifdef Q_OS_WIN
+    // Windows lists a shown window on the taskbar unless it is a tool window
+    // and not an application window: its extended style, told in the names
+    // of the window manager's states below.
+    static QString states(const QWidget& window)
+    {
+        const auto id = reinterpret_cast<HWND>(window.winId());
+        if (!IsWindowVisible(id))
+            return QString();
+        const LONG_PTR style = GetWindowLongPtrW(id, GWL_EXSTYLE);
+        QStringList s;
+        if ((style & WS_EX_TOOLWINDOW) && !(style & WS_EX_APPWINDOW))
+            s << QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")
+              << QStringLiteral("_NET_WM_STATE_SKIP_PAGER");
+        if (style & WS_EX_TOPMOST)
+            s << QStringLiteral("_NET_WM_STATE_ABOVE");
+        return s.join(u',');
+    }
+#else
     // _NET_WM_STATE as the window manager keeps it, read with xprop.
     static QString states(const QWidget& window)
     {
@@ -36,6 +58,7 @@ class TestTaskbar : public QObject
             return QStringLiteral("xprop failed");
         return QString::fromLatin1(xprop.readAllStandardOutput());
     }
+#endif
     static bool offTaskbar(const QWidget& window)
     {
         const QString s = states(window);
@@ -63,7 +86,10 @@ private slots:
         w = std::make_unique<MainWindow>(AppPaths::forProgram(app.programFile()),
                                          Services{&box, &shell, &processes, &speaker, &clock});
     }
-    void cleanup() { w.reset(); }
+    void cleanup()
+    {
+        w.reset();
+    }
 
     void settingsWindow()
     {

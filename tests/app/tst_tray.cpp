@@ -1,6 +1,7 @@
 // The tray icon and its menu on a real X display with a tray host: what the
 // icon shows and says after a poll, the menu's order, enabling and look, and
 // the commands "Poslední na vědomí" and "Konec sledování".
+#include "HostTools.h"
 #include "Recorders.h"
 #include "TempAppDir.h"
 #include "TestDb.h"
@@ -43,7 +44,7 @@ bool showsPicture(const QRect& place)
 
 bool xdotool(const QStringList& arguments)
 {
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    return QProcess::execute(hostTool(QStringLiteral("xdotool")), arguments) == 0;
 }
 
 bool clickAt(const QPoint& p, int button, int repeat = 1)
@@ -59,6 +60,17 @@ QStringList texts(const QMenu& menu)
     for (const QAction* a : menu.actions())
         t << (a->isSeparator() ? QStringLiteral("-") : a->text());
     return t;
+}
+
+// The actions' component names, as people who know the old program look
+// for them.
+QStringList names(const QMenu& menu)
+{
+    QStringList n;
+    for (const QAction* a : menu.actions())
+        if (!a->isSeparator() && !a->menu())
+            n << a->objectName();
+    return n;
 }
 
 } // namespace
@@ -119,11 +131,11 @@ class TestTray : public QObject
     {
         const TrayMenu& m = w->trayMenu();
         QCOMPARE(&menu, static_cast<const QMenu*>(&m));
-        QCOMPARE(m.Poslednnavdom1->isEnabled(), last);
-        QCOMPARE(m.prehledNovych->menuAction()->isEnabled(), overviews);
-        QCOMPARE(m.prehledVsech->menuAction()->isEnabled(), overviews);
-        QVERIFY(m.Nastavenprogramu1->isEnabled());
-        QVERIFY(m.Konecsledovn1->isEnabled());
+        QCOMPARE(m.lastAnnounced()->isEnabled(), last);
+        QCOMPARE(m.newMenu()->menuAction()->isEnabled(), overviews);
+        QCOMPARE(m.allMenu()->menuAction()->isEnabled(), overviews);
+        QVERIFY(m.watchSettings()->isEnabled());
+        QVERIFY(m.endWatching()->isEnabled());
     }
 
 private slots:
@@ -146,11 +158,11 @@ private slots:
         speaker.played.clear();
         w = std::make_unique<MainWindow>(AppPaths::forProgram(app->programFile()),
                                          Services{&box, &shell, &processes, &speaker, &clock});
-        w->Zmysqldatabase2().setSQLHourGlass(false);
+        w->mainConnection().setSQLHourGlass(false);
         w->FormCreate({});
         QVERIFY(box.shown.isEmpty());
-        w->Timer1().stop(); // the test drives the cycles
-        w->Zmysqldatabase2().Disconnect();
+        w->poll().pause(); // the test drives the cycles
+        w->mainConnection().Disconnect();
         QCursor::setPos(10, 10);
         // in the tray, not yet at the origin where it waits to be taken in
         QTRY_VERIFY(iconPlace().isValid() && iconPlace().topLeft() != QPoint(0, 0));
@@ -206,10 +218,15 @@ private slots:
         const TrayMenu& m = w->trayMenu();
         QCOMPARE(texts(m), QStringList({"Poslední na vědomí", "Přehled nových", "Přehled všech",
                                         "-", "Nastavení sledování", "-", "Konec sledování"}));
-        QCOMPARE(texts(*m.prehledNovych),
+        QCOMPARE(texts(*m.newMenu()),
                  QStringList({"za poslední den", "za poslední 3 dny", "za poslední týden"}));
-        QCOMPARE(texts(*m.prehledVsech),
+        QCOMPARE(texts(*m.allMenu()),
                  QStringList({"za poslední týden", "za poslední měsíc", "všechny"}));
+        QCOMPARE(m.objectName(), QStringLiteral("suiPopupMenu1"));
+        QCOMPARE(names(m), QStringList({"Poslednnavdom1", "Nastavenprogramu1", "Konecsledovn1"}));
+        QCOMPARE(names(*m.newMenu()),
+                 QStringList({"poslednden1", "posledntidny1", "posledntden1"}));
+        QCOMPARE(names(*m.allMenu()), QStringList({"posledntden2", "poslednmsc1", "vechny1"}));
         QCOMPARE(w->tray().trayIcon()->contextMenu(), static_cast<QMenu*>(&w->trayMenu()));
         QCOMPARE(w->alert().dropDownMenu(), static_cast<QMenu*>(&w->trayMenu()));
     }
@@ -261,32 +278,32 @@ private slots:
         QSignalSpy shown(&w->alert(), &AlertWindow::shown);
         QSignalSpy closed(&w->alert(), &AlertWindow::closed);
         // while the alert still shows, nothing happens
-        w->trayMenu().Poslednnavdom1->trigger();
+        w->trayMenu().lastAnnounced()->trigger();
         QCOMPARE(closed.count(), 0);
         QCOMPARE(shown.count(), 0);
         w->alert().closeAlert();
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(w->poll().scheduled());
         db->exec(QStringLiteral("DELETE FROM oznamky"));
         w->tray().setBlinking(false);
 
         const QString dotaz =
             QString::fromLatin1(TempAppDir::readBytes(QStringLiteral("dotaz.txt")));
-        const QStringList sql = w->ZMysqlQuery1().SQL().lines();
-        w->trayMenu().Poslednnavdom1->trigger();
+        const QStringList sql = w->mainQuery().SQL().lines();
+        w->trayMenu().lastAnnounced()->trigger();
         QVERIFY(w->alert().isShowing());
         QCOMPARE(shown.count(), 1);
         QCOMPARE(w->alert().headerText(), header);
         QCOMPARE(w->alert().messageText(), message);
-        QVERIFY(!w->Timer1().isActive()); // no poll while it shows
+        QVERIFY(!w->poll().scheduled()); // no poll while it shows
         // nothing else: no sound, no blinking, the same hint, no statement
         QCOMPARE(speaker.played.size(), 1);
         QVERIFY(!w->tray().blinking());
         QCOMPARE(w->tray().toolTip(), QStringLiteral("Vorna05 - na vědomí - dokladů: 3"));
-        QVERIFY(!w->Zmysqldatabase2().Connected());
-        QCOMPARE(w->ZMysqlQuery1().SQL().lines(), sql);
+        QVERIFY(!w->mainConnection().Connected());
+        QCOMPARE(w->mainQuery().SQL().lines(), sql);
         QCOMPARE(QString::fromLatin1(TempAppDir::readBytes(QStringLiteral("dotaz.txt"))), dotaz);
         w->alert().closeAlert();
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(w->poll().scheduled());
     }
 
     void doubleClickOpensNothing()
@@ -307,7 +324,7 @@ private slots:
     void konecWithoutSettingsWritesNothing()
     {
         const QByteArray ini = TempAppDir::readBytes(app->programIni());
-        w->trayMenu().Konecsledovn1->trigger();
+        w->trayMenu().endWatching()->trigger();
         w.reset();
         QCOMPARE(TempAppDir::readBytes(app->programIni()), ini);
     }
@@ -317,12 +334,12 @@ private slots:
         TrayMenu& m = w->trayMenu();
         m.popup(QPoint(400, 300));
         QTRY_VERIFY(m.isVisible());
-        m.setActiveAction(m.Nastavenprogramu1);
+        m.setActiveAction(m.watchSettings());
         const QImage shot = m.grab().toImage();
         m.close();
         const auto colour = [&](int x, int y) { return shot.pixelColor(x, y).name(); };
-        const QRect item = m.actionGeometry(m.Konecsledovn1);
-        const QRect chosen = m.actionGeometry(m.Nastavenprogramu1);
+        const QRect item = m.actionGeometry(m.endWatching());
+        const QRect chosen = m.actionGeometry(m.watchSettings());
         QRect separator;
         for (QAction* a : m.actions())
             if (a->isSeparator())

@@ -1,6 +1,7 @@
 // A login where the desktop's panel comes up after the program: the icon
 // goes into the tray as soon as there is one, and back after the panel has
 // restarted. Runs on a display of its own whose tray host it starts itself.
+#include "HostTools.h"
 #include "app/TrayIcon.h"
 
 #include <QProcess>
@@ -41,7 +42,7 @@ class TestTrayLater : public QObject
     bool startTrayHost()
     {
         trayHost.start(
-            QStringLiteral("trayer"),
+            oz::test::hostTool(QStringLiteral("trayer")),
             {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
              QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
              QStringLiteral("--width"), QStringLiteral("200"), QStringLiteral("--heighttype"),

@@ -9,6 +9,8 @@
 #include "app/UpdateCheck.h"
 #include "platform/Cp1250.h"
 #include "platform/DateText.h"
+#include "platform/ErrorReporter.h"
+#include "watch/PollCycle.h"
 
 #include <QtTest>
 
@@ -69,7 +71,7 @@ class TestUpdateCheck : public QObject
     {
         auto w = std::make_unique<MainWindow>(AppPaths::forProgram(app->programFile()),
                                               Services{&box, &shell, &processes, &speaker, &clock});
-        w->Zmysqldatabase2().setSQLHourGlass(false);
+        w->mainConnection().setSQLHourGlass(false);
         w->FormCreate({});
         return w;
     }
@@ -135,7 +137,7 @@ private slots:
         QVERIFY(box.shown.isEmpty()); // a failed check is not shown
         QVERIFY(processes.detached.isEmpty());
         QVERIFY(!w->endRequested());
-        QVERIFY(w->Timer1().isActive()); // the session opened as usual
+        QVERIFY(w->poll().scheduled()); // the session opened as usual
         QVERIFY(!QFile::exists(app->root() + "updlog/oznamky.log"));
     }
 
@@ -176,6 +178,38 @@ private slots:
         clock.advance(-3600);
     }
 
+    void checkNeedsNoMainWindow_data()
+    {
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("texts");
+        const QString updating =
+            QStringLiteral("Nyní bude aktualizován program Oznamky.\nNutný restart programu!");
+        QTest::newRow("installer started")
+            << true << QStringList{"requestEnd", "hideWindows"} << QStringList{updating};
+        QTest::newRow("installer that cannot start")
+            << false << QStringList()
+            << QStringList{updating, "Instalační program \"setupozk.exe\" nelze spustit."};
+    }
+
+    void checkNeedsNoMainWindow()
+    {
+        QFETCH(bool, starts);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, texts);
+        serveStamp("2024-01-01 10:00:00");
+        TempAppDir::writeCp1250(app->settingsFile(), logOn(ftpKeys()));
+        processes.startResult = starts;
+        const ErrorReporter errors(box, QStringLiteral("oznamky"));
+        QStringList called;
+        Aktualizaceprogr({AppPaths::forProgram(app->programFile()), clock, box, processes, errors,
+                          [&] { called << QStringLiteral("requestEnd"); },
+                          [&] { called << QStringLiteral("hideWindows"); }});
+        QCOMPARE(processes.detached, QStringList{work->path() + "/setupozk.exe"});
+        QCOMPARE(box.texts(), texts);
+        QCOMPARE(called, calls);
+    }
+
     void installerThatCannotStart()
     {
         serveStamp("2024-01-01 10:00:00");
@@ -187,7 +221,7 @@ private slots:
                               "Instalační program \"setupozk.exe\" nelze spustit."}));
         QCOMPARE(box.shown[1].caption, QStringLiteral("oznamky"));
         QVERIFY(!w->endRequested());
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(w->poll().scheduled());
     }
 
     void sameBuildStartsNormally()
@@ -273,7 +307,7 @@ private slots:
         QVERIFY(processes.detached.isEmpty());
         QVERIFY(box.shown.isEmpty());
         QVERIFY(!w->endRequested());
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(w->poll().scheduled());
         QCOMPARE(log, "05.03.2024 9:07:05 - " + Cp1250::encode(refusal) + "\r\n");
     }
 };

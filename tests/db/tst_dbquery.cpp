@@ -11,14 +11,13 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStringEncoder>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <atomic>
+#include <future>
 #include <optional>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace oz;
 using oz::test::TestDb;
@@ -166,35 +165,28 @@ private slots:
     {
         // A listener on a port the system picks, hanging up at once: the
         // attempt must reach it.
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        QVERIFY(s >= 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = 0;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 4) != 0 ||
-            ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
-            ::close(s);
+        std::promise<quint16> listening;
+        std::atomic<bool> accepted{false};
+        std::thread peer([&] {
+            QTcpServer listener;
+            const bool ok = listener.listen(QHostAddress::LocalHost, 0);
+            listening.set_value(ok ? listener.serverPort() : 0);
+            if (ok && listener.waitForNewConnection(30000)) {
+                accepted = true;
+                delete listener.nextPendingConnection();
+            }
+        });
+        const quint16 port = listening.get_future().get();
+        if (port == 0) {
+            peer.join();
             QFAIL("no listener on a free port");
         }
-        bool accepted = false;
-        std::thread peer([&] {
-            pollfd p{s, POLLIN, 0};
-            if (::poll(&p, 1, 30000) != 1)
-                return; // nobody came
-            const int c = ::accept(s, nullptr, nullptr);
-            accepted = c >= 0;
-            if (c >= 0)
-                ::close(c);
-        });
         DbConnection c;
         db->configure(c);
-        c.setPort(ntohs(a.sin_port));
+        c.setPort(port);
         c.setProperties({QStringLiteral("timeout=3")});
         const QString error = errorOf([&] { c.Connect(); });
         peer.join();
-        ::close(s);
         QVERIFY2(error.startsWith(QStringLiteral("SQL Error: ")), qPrintable(error));
         QVERIFY(accepted);
     }

@@ -213,7 +213,12 @@ private slots:
                  QDateTime(QDate(2008, 5, 12), QTime(10, 0, 0)));
         QCOMPARE(MachineIdentity::FileDateTime(dir.filePath(QStringLiteral("none"))),
                  zeroDateTime());
+#ifdef Q_OS_WIN
+        // A test program carries no version resource; oznamky.exe does.
+        QCOMPARE(MachineIdentity::ProgramVersionText(), QStringLiteral("-1.0.0.0"));
+#else
         QCOMPARE(MachineIdentity::ProgramVersionText(), QStringLiteral("1.0.0.0"));
+#endif
         const QStringList ip = MachineIdentity::LocalIpText().split(u'.');
         QCOMPARE(ip.size(), 4);
         bool hasOtherAddress = false;

@@ -1,6 +1,7 @@
 // The overview against the real server: the six selections and their
 // stamps, the grid's colours, sorting and selection, marking, the note
 // popup, and opening or merging documents (with the real pdftk).
+#include "HostTools.h"
 #include "PlantedLink.h"
 #include "Recorders.h"
 #include "TempAppDir.h"
@@ -85,8 +86,11 @@ bool drawnAsPlainText(QLabel& label)
 
 QString run(const QString& program, const QStringList& args)
 {
+    QStringList hostArgs;
+    for (const QString& a : args)
+        hostArgs << oz::test::hostPath(a);
     QProcess p;
-    p.start(program, args);
+    p.start(oz::test::hostTool(program), hostArgs);
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
@@ -115,7 +119,7 @@ class TestOverview : public QObject
     QList<QVector<NoticeRow>> printed;
     QMap<QString, int> ids;
 
-    NoticeGrid& grid() { return *w->RxDBGrid1; }
+    NoticeGrid& grid() { return w->grid(); }
     NoticeModel& model() { return grid().noticeModel(); }
 
     void open(Selection s)
@@ -123,7 +127,7 @@ class TestOverview : public QObject
         QVERIFY(prepareOverview(s, *w, settings, main, clock));
         w->show();
         QCoreApplication::processEvents();
-        QVERIFY(w->ZMysqlQuery1.Active());
+        QVERIFY(w->list().Active());
     }
     QStringList listed()
     {
@@ -148,7 +152,7 @@ class TestOverview : public QObject
     {
         QStringList out;
         for (BookmarkId b : grid().selectedRows())
-            out << model().index(w->ZMysqlQuery1.positionOf(b), 2).data().toString();
+            out << model().index(w->list().positionOf(b), 2).data().toString();
         return out;
     }
 
@@ -208,7 +212,7 @@ private slots:
             main, *errors, clock, *popup,
             [this](OverviewWindow& o) {
                 auto opener = std::make_unique<DocumentOpener>(
-                    DocumentOpener::Env{o.Zmysqldatabase2, o.ZMysqlQuery1, *o.RxDBGrid1, *popup,
+                    DocumentOpener::Env{o.ownConnection(), o.list(), o.grid(), *popup,
                                         app->appDir(), box, shell, *processes, clock});
                 if (documentLimit)
                     opener->setDocumentLimit(documentLimit);
@@ -222,6 +226,37 @@ private slots:
         w.reset();
         popup.reset();
         main.Disconnect();
+    }
+
+    // The controls carry their form's names, as people who know the
+    // program's forms look for them.
+    void controlNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("storno") << "suiButton1"
+                                << "storno";
+        QTest::newRow("notice document") << "suiButton2"
+                                         << "zobrazit:\ndoklad na vědomí";
+        QTest::newRow("order document") << "suiButton3"
+                                        << "zobrazit: příkaz/externí\nobjednávka/výkupní list";
+        QTest::newRow("whole cells") << "suiCheckBox1"
+                                     << " zobrazovat kompletní obsah sloupce v okně";
+        QTest::newRow("mark seen") << "Oznaitjakoshldnutou1"
+                                   << "Označit jako shlédnutou";
+        QTest::newRow("mark unseen") << "Oznaitjakoneshldnutou1"
+                                     << "Označit jako neshlédnutou";
+        QTest::newRow("print") << "iskvybranchzznam1"
+                               << "Tisk vybraných záznamů";
+    }
+    void controlNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QCOMPARE(w->objectName(), QStringLiteral("TForm2"));
+        const QObject* control = w->findChild<QObject*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->property("text").toString(), text);
     }
 
     void selections_data()
@@ -262,7 +297,7 @@ private slots:
         QCOMPARE(value("avizovano", "E"), QStringLiteral("NULL")); // not ours
         QCOMPARE(value("avizovano", "B"), QStringLiteral("2024-03-03 09:05:00"));
         // the window opens on the last row, with nothing selected
-        QCOMPARE(w->ZMysqlQuery1.RecNo(), rows.size());
+        QCOMPARE(w->list().RecNo(), rows.size());
         QVERIFY(grid().selectedRows().empty());
         QVERIFY(box.shown.isEmpty());
     }
@@ -290,7 +325,7 @@ private slots:
                  NoticeModel::noteText);
         QCOMPARE(bg(0, 8), NoticeModel::unseenRow); // no note: the row's colour
         db->exec("UPDATE oznamky SET vzatooznamky = '2024-03-05 09:00:00'");
-        w->ZMysqlQuery1.Refresh();
+        w->list().Refresh();
         QCOMPARE(bg(0, 0), NoticeModel::oddRow);
         QCOMPARE(bg(1, 0), NoticeModel::evenRow);
         QCOMPARE(model().index(0, 0).data().toString(), QStringLiteral("05.03.2024 08:00"));
@@ -314,11 +349,11 @@ private slots:
         QCOMPARE(model().headerData(8, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral(" "));
         const QStringList server = listed();
-        w->ZMysqlQuery1.setRecNo(rowOf("B") + 1);
+        w->list().setRecNo(rowOf("B") + 1);
         w->RxDBGrid1TitleClick(4); // firma, by the Czech alphabet: Auto, Čáp, Čáp, Kovo, Žďár
         QCOMPARE(listed(), (QStringList{"B", "C", "C", "F", "A"}));
         QCOMPARE(model().title(4), QStringLiteral("firma •"));
-        QCOMPARE(w->ZMysqlQuery1.FieldByName("doklad").AsString(), QStringLiteral("B"));
+        QCOMPARE(w->list().FieldByName("doklad").AsString(), QStringLiteral("B"));
         w->RxDBGrid1TitleClick(2);
         QCOMPARE(model().title(4), QStringLiteral("firma"));
         QCOMPARE(model().title(2), QStringLiteral("č.dokladu •"));
@@ -330,7 +365,7 @@ private slots:
         w->suiButton1Click();
         open(Selection::All);
         QCOMPARE(model().title(0), QStringLiteral("odesláno"));
-        QCOMPARE(w->ZMysqlQuery1.SortedFields(), QString());
+        QCOMPARE(w->list().SortedFields(), QString());
     }
 
     void selectionRules()
@@ -349,13 +384,13 @@ private slots:
         QTest::mouseClick(grid().viewport(), Qt::RightButton, {},
                           grid().visualRect(model().index(2, 2)).center());
         QCOMPARE(selectedDoklady(), (QStringList{"A", "B"}));
-        QCOMPARE(w->ZMysqlQuery1.FieldByName("doklad").AsString(), QStringLiteral("F"));
+        QCOMPARE(w->list().FieldByName("doklad").AsString(), QStringLiteral("F"));
         clickRow(2);
         QTest::keyClick(&grid(), Qt::Key_Down, Qt::ShiftModifier);
         QCOMPARE(selectedDoklady(), (QStringList{"C", "C"}));
         QTest::keyClick(&grid(), Qt::Key_Down);
         QVERIFY(grid().selectedRows().empty());
-        QCOMPARE(w->ZMysqlQuery1.RecNo(), 5);
+        QCOMPARE(w->list().RecNo(), 5);
         // the report gets every row in the grid's order, the selected marked
         clickRow(3);
         clickRow(0, Qt::ControlModifier);
@@ -377,7 +412,7 @@ private slots:
         QCOMPARE(value("vzatooznamky", "A"), QStringLiteral("2024-03-05 10:00:00"));
         QCOMPARE(value("vzatooznamky", "C"), QStringLiteral("2024-03-05 10:00:00"));
         QCOMPARE(model().index(0, 7).data().toString(), QStringLiteral("05.03.2024 10:00"));
-        QCOMPARE(w->ZMysqlQuery1.FieldByName("doklad").AsString(), QStringLiteral("C"));
+        QCOMPARE(w->list().FieldByName("doklad").AsString(), QStringLiteral("C"));
         QVERIFY(model().index(0, 0).data(Qt::BackgroundRole).value<QColor>() !=
                 NoticeModel::unseenRow);
 
@@ -406,17 +441,17 @@ private slots:
         const QPoint inGrid = grid().viewport()->mapTo(&grid(), noteCell.center());
         QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, noteCell.center());
         QVERIFY(popup->isShowing());
-        QCOMPARE(popup->Label1->text(), QStringLiteral("Poznámka B"));
+        QCOMPARE(popup->textLabel().text(), QStringLiteral("Poznámka B"));
         int x = inGrid.x() + w->frameGeometry().left() + 10;
         if (popup->screen()->geometry().width() < x + NotePopup::popupWidth)
             x -= NotePopup::popupWidth;
         QCOMPARE(popup->pos(), QPoint(x, inGrid.y() + w->frameGeometry().top() + 10));
         QVERIFY(popup->closeTimerRunning());
-        QCOMPARE(popup->Timer1.interval(), 5000);
-        popup->suiTrackBar1->setValue(155);
+        QCOMPARE(popup->closeTimer().interval(), 5000);
+        popup->opacitySlider().setValue(155);
         QCOMPARE(popup->windowOpacity(), 155 / 255.0);
         // The five seconds are up: the timer's tick, without waiting for it.
-        QVERIFY(QMetaObject::invokeMethod(&popup->Timer1, "timeout"));
+        QVERIFY(QMetaObject::invokeMethod(const_cast<QTimer*>(&popup->closeTimer()), "timeout"));
         QVERIFY(!popup->isShowing());
         QVERIFY(!popup->closeTimerRunning());
         QVERIFY(TempAppDir::readBytes(app->programIni())
@@ -427,14 +462,14 @@ private slots:
         QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, firma.center());
         QVERIFY(!popup->isShowing());
         // checked: any column, with the stored opacity
-        popup->suiTrackBar1->setValue(230);
-        w->suiCheckBox1->setChecked(true);
+        popup->opacitySlider().setValue(230);
+        w->wholeCellsBox().setChecked(true);
         QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, firma.center());
         QVERIFY(popup->isShowing());
-        QCOMPARE(popup->Label1->text(), QStringLiteral("Auto"));
-        QCOMPARE(popup->suiTrackBar1->value(), 155);
+        QCOMPARE(popup->textLabel().text(), QStringLiteral("Auto"));
+        QCOMPARE(popup->opacitySlider().value(), 155);
         // unchecking closes it
-        w->suiCheckBox1->setChecked(false);
+        w->wholeCellsBox().setChecked(false);
         QVERIFY(!popup->isShowing());
         // near the right edge of the screen it opens to the left of the point
         popup->showText(QStringLiteral("x"), QPoint(popup->screen()->geometry().width() - 50, 100));
@@ -464,14 +499,14 @@ private slots:
         QVERIFY(row >= 0);
         QCOMPARE(model().index(row, 8).data().toString(), note);
         grid().viewport()->grab();
-        w->suiCheckBox1->setChecked(true);
+        w->wholeCellsBox().setChecked(true);
         for (int column : {2, 8}) {
             const QRect cell = grid().visualRect(model().index(row, column));
             QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, cell.center());
             QVERIFY(popup->isShowing());
             const QString text = column == 2 ? number : note;
-            QCOMPARE(popup->Label1->text(), text);
-            QVERIFY(drawnAsPlainText(*popup->Label1));
+            QCOMPARE(popup->textLabel().text(), text);
+            QVERIFY(drawnAsPlainText(popup->textLabel()));
         }
         popup->closePopup();
         w->suiButton3Click();
@@ -497,7 +532,7 @@ private slots:
         QCOMPARE(run("pdftotext", {file, "-"}), QStringLiteral("A page 1"));
         QCOMPARE(value("avizovano", "A"), QStringLiteral("2024-03-05 10:00:00"));
         QCOMPARE(model().index(0, 6).data().toString(), QStringLiteral("05.03.2024 10:00"));
-        QCOMPARE(w->ZMysqlQuery1.FieldByName("doklad").AsString(), QStringLiteral("A"));
+        QCOMPARE(w->list().FieldByName("doklad").AsString(), QStringLiteral("A"));
         // an announced notice keeps its time; an empty document still opens
         clickRow(4); // F
         w->suiButton2Click();

@@ -7,6 +7,10 @@
 
 #include <QDir>
 #include <QtTest>
+#ifdef Q_OS_WIN
+#include <string>
+#include <windows.h>
+#endif
 
 using namespace oz;
 using oz::test::TempAppDir;
@@ -22,6 +26,27 @@ class TestIniProfile : public QObject
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
+
+#ifdef Q_OS_WIN
+    // A key as GetPrivateProfileStringW reads it, "<none>" when missing. ANSI
+    // files are read in the system's code page: Windows-1250 on a Czech
+    // Windows, as the test runs. The system keeps files it read, so each
+    // read is of a file of its own.
+    static QString systemRead(const QString& path, const QString& section, const QString& key)
+    {
+        static int reads = 0;
+        const QString copy = path + QString::number(++reads) + QStringLiteral(".ini");
+        if (!QFile::copy(path, copy))
+            return QStringLiteral("<not copied>");
+        wchar_t buffer[4096] = {};
+        const std::wstring none = L"\x01";
+        GetPrivateProfileStringW(section.toStdWString().c_str(), key.toStdWString().c_str(),
+                                 none.c_str(), buffer, DWORD(std::size(buffer)),
+                                 QDir::toNativeSeparators(copy).toStdWString().c_str());
+        const QString v = QString::fromWCharArray(buffer);
+        return v == QStringLiteral("\x01") ? QStringLiteral("<none>") : v;
+    }
+#endif
 
 private slots:
     void reading_data()
@@ -118,6 +143,10 @@ private slots:
         writeRaw(file("r.ini"), content);
         const auto v = IniProfile::read(file("r.ini"), section, key);
         QCOMPARE(v.value_or(QStringLiteral("<none>")), expected);
+#ifdef Q_OS_WIN
+        // Windows' own profile function reads the same.
+        QCOMPARE(systemRead(file("r.ini"), section, key), expected);
+#endif
     }
 
     void missingFileGivesDefault()
@@ -187,6 +216,9 @@ private slots:
         QVERIFY(IniProfile::write(path, section, key, value));
         QCOMPARE(TempAppDir::readBytes(path), after);
         QCOMPARE(IniProfile::read(path, section, key).value_or("<none>"), value);
+#ifdef Q_OS_WIN
+        QCOMPARE(systemRead(path, section, key), value);
+#endif
     }
 
     // A file read as Windows-1250 behind a UTF-8 mark is written so that every

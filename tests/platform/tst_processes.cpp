@@ -9,6 +9,43 @@ class TestProcesses : public QObject
 {
     Q_OBJECT
 private slots:
+#ifdef Q_OS_WIN
+    void runAndWait()
+    {
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        SystemProcesses p;
+        const auto r = p.runHiddenAndWait(QStringLiteral(OZ_PROCESS_PROBE), {"3"});
+        QVERIFY(r.started);
+        QCOMPARE(r.exitCode, 3);
+        QFile here(dir.filePath("here.txt"));
+        QVERIFY(here.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLocal8Bit(here.readAll()).split(u'\n');
+        QCOMPARE(lines.value(0).trimmed(), QDir::toNativeSeparators(QDir::currentPath()));
+        QCOMPARE(lines.value(1).trimmed(), QStringLiteral("hidden"));
+        const auto missing = p.runHiddenAndWait(QStringLiteral("C:/nonexistent/pdftk.exe"), {});
+        QVERIFY(!missing.started);
+        QVERIFY(!missing.error.isEmpty());
+    }
+
+    void startDetachedByFullPath()
+    {
+        // Only the file at the given path starts, never one of the same name
+        // in the working directory.
+        QTemporaryDir work, download;
+        QVERIFY(QDir::setCurrent(work.path()));
+        const QString probe = QStringLiteral(OZ_PROCESS_PROBE);
+        QVERIFY(QFile::copy(probe, work.filePath(QStringLiteral("setupozk.exe"))));
+        QVERIFY(QFile::copy(probe, download.filePath(QStringLiteral("setupozk.exe"))));
+        SystemProcesses p;
+        QVERIFY(!p.startDetached(QStringLiteral("setupozk.exe")));
+        QVERIFY(!p.startDetached(download.filePath(QStringLiteral("nothing.exe"))));
+        QVERIFY(p.startDetached(download.filePath(QStringLiteral("setupozk.exe"))));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return QFile::exists(download.filePath(QStringLiteral("started"))); }, 10000));
+        QVERIFY(!QFile::exists(work.filePath(QStringLiteral("started"))));
+    }
+#else
     void runAndWait()
     {
         QTemporaryDir dir;
@@ -53,6 +90,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(fresh); }, 10000));
         QVERIFY(!QFile::exists(stale));
     }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestProcesses)

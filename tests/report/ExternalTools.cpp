@@ -1,5 +1,7 @@
 #include "ExternalTools.h"
 
+#include "HostTools.h"
+
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -8,8 +10,11 @@ namespace oz::test {
 
 QByteArray runTool(const QString& program, const QStringList& arguments, QString& error)
 {
+    QStringList hostArguments;
+    for (const QString& a : arguments)
+        hostArguments << hostPath(a);
     QProcess process;
-    process.start(program, arguments);
+    process.start(hostTool(program), hostArguments);
     if (!process.waitForStarted(30000)) {
         error = program + QStringLiteral(" did not start: ") + process.errorString();
         return {};

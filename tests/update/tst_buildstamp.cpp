@@ -1,6 +1,6 @@
 // The Build stamp comparison of the version download routines.
 #include "platform/DateText.h"
-#include "update/Novaver.h"
+#include "update/VersionDownload.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

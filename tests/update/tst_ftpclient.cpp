@@ -105,8 +105,7 @@ private slots:
         QCOMPARE(ftp.errorMessage(), QString());
         ftp.setHostDirName(QStringLiteral("lorkan/vorna05"));
         QVERIFY2(ftp.changeDirectory(), qPrintable(ftp.errorMessage()));
-        ftp.setLocalFileName(QStringLiteral("TYPE I"));
-        QVERIFY2(ftp.rawCommand(), qPrintable(ftp.errorMessage()));
+        QVERIFY2(ftp.rawCommand(QStringLiteral("TYPE I")), qPrintable(ftp.errorMessage()));
         const QString target = local.filePath(file);
         ftp.setHostFileName(file);
         ftp.setLocalFileName(target);
@@ -187,8 +186,7 @@ private slots:
     {
         FtpClient ftp;
         QVERIFY(!ftp.changeDirectory());
-        ftp.setLocalFileName(QStringLiteral("TYPE I"));
-        QVERIFY(!ftp.rawCommand());
+        QVERIFY(!ftp.rawCommand(QStringLiteral("TYPE I")));
         QCOMPARE(ftp.refusal(), QStringLiteral("FTP component not connected"));
         QVERIFY(!ftp.retrieve());
         QCOMPARE(ftp.errorMessage(), QString());
@@ -377,8 +375,7 @@ private slots:
             } else if (step == QLatin1String("cwd")) {
                 ok = ftp.changeDirectory();
             } else if (step == QLatin1String("raw")) {
-                ftp.setLocalFileName(QStringLiteral("TYPE I"));
-                ok = ftp.rawCommand();
+                ok = ftp.rawCommand(QStringLiteral("TYPE I"));
             } else if (step == QLatin1String("retr")) {
                 ftp.setLocalFileName(target);
                 ok = ftp.retrieve();
@@ -499,8 +496,7 @@ private slots:
         configureForServer(ftp, passive);
         ftp.setSizeLimit(limit);
         QVERIFY(ftp.connectAndLogin());
-        ftp.setLocalFileName(QStringLiteral("TYPE I"));
-        QVERIFY(ftp.rawCommand());
+        QVERIFY(ftp.rawCommand(QStringLiteral("TYPE I")));
         const QString target = local.filePath(QStringLiteral("limited.bin"));
         ftp.setHostFileName(limit > 1000 ? QStringLiteral("lorkan/vorna05/big.bin")
                                          : QStringLiteral("lorkan/vorna05/small.bin"));
@@ -524,8 +520,7 @@ private slots:
         FtpClient ftp;
         configureForServer(ftp, true);
         QVERIFY(ftp.connectAndLogin());
-        ftp.setLocalFileName(QStringLiteral("TYPE I"));
-        QVERIFY(ftp.rawCommand());
+        QVERIFY(ftp.rawCommand(QStringLiteral("TYPE I")));
         const QString victim = local.filePath(QStringLiteral("victim.txt"));
         writeFile(victim, "keep me");
         const QString target = local.filePath(QStringLiteral("linked.bin"));

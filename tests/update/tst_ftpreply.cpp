@@ -5,6 +5,37 @@
 
 using namespace oz;
 
+namespace {
+
+struct ReplyRead
+{
+    FtpReplyReader::Result result;
+    qsizetype taken; // bytes of the input the reply took
+    int code;
+    QByteArray lastLine;
+};
+
+// Feeds the input as it would come from two receives, cut after `cut` bytes.
+ReplyRead readReply(const QByteArray& input, qsizetype cut, LineEnd end)
+{
+    FtpReplyReader reader(end);
+    QByteArray buffer;
+    qsizetype taken = 0;
+    FtpReplyReader::Result r = FtpReplyReader::Result::NeedMore;
+    for (const QByteArray& piece : {input.left(cut), input.mid(cut)}) {
+        buffer += piece;
+        qsizetype consumed = 0;
+        r = reader.feed(buffer, consumed);
+        buffer.remove(0, consumed);
+        taken += consumed;
+        if (r != FtpReplyReader::Result::NeedMore)
+            break;
+    }
+    return {r, taken, reader.code(), reader.lastLine()};
+}
+
+} // namespace
+
 class TestFtpReply : public QObject
 {
     Q_OBJECT
@@ -34,6 +65,69 @@ private slots:
         QCOMPARE(r.final, final);
         if (final)
             QCOMPARE(r.code, code);
+    }
+
+    void reply_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("taken");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("lastLine");
+        const int lf = int(LineEnd::Lf), crlf = int(LineEnd::CrLf);
+        const int complete = int(FtpReplyReader::Result::Complete);
+        const int needMore = int(FtpReplyReader::Result::NeedMore);
+        QTest::newRow("one line, the next reply stays")
+            << QByteArray("220 ready\r\n331 next\r\n") << lf << complete << 11 << 220
+            << QByteArray("220 ready");
+        QTest::newRow("multi-line with a text line")
+            << QByteArray("230-Welcome\r\n of the suite\r\n230 go on\r\nrest") << lf << complete
+            << 39 << 230 << QByteArray("230 go on");
+        QTest::newRow("lf alone ends a line")
+            << QByteArray("200 ok\n") << lf << complete << 7 << 200 << QByteArray("200 ok");
+        QTest::newRow("lf alone is no line end with crlf")
+            << QByteArray("200 a\n200-b\r\n") << crlf << complete << 13 << 200
+            << QByteArray("200 a\n200-b");
+        QTest::newRow("unfinished")
+            << QByteArray("150-x\r\n150 y") << lf << needMore << 7 << 0 << QByteArray("150-x");
+    }
+
+    void reply()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(int, end);
+        QFETCH(int, result);
+        QFETCH(int, taken);
+        QFETCH(int, code);
+        QFETCH(QByteArray, lastLine);
+        for (qsizetype cut = 0; cut <= input.size(); ++cut) {
+            const ReplyRead r = readReply(input, cut, LineEnd(end));
+            QCOMPARE(int(r.result), result);
+            QCOMPARE(r.taken, qsizetype(taken));
+            QCOMPARE(r.code, code);
+            QCOMPARE(r.lastLine, lastLine);
+        }
+    }
+
+    void replyLineLimit_data()
+    {
+        QTest::addColumn<int>("textLength");
+        QTest::addColumn<bool>("tooLong");
+        // "220 ", the text and CR LF.
+        QTest::newRow("4096 bytes") << 4090 << false;
+        QTest::newRow("4097 bytes") << 4091 << true;
+    }
+
+    void replyLineLimit()
+    {
+        QFETCH(int, textLength);
+        QFETCH(bool, tooLong);
+        const QByteArray input = "220 " + QByteArray(textLength, 't') + "\r\n";
+        for (const qsizetype cut : {qsizetype(0), qsizetype(100), input.size()}) {
+            const ReplyRead r = readReply(input, cut, LineEnd::Lf);
+            QCOMPARE(r.result == FtpReplyReader::Result::LineTooLong, tooLong);
+        }
     }
 
     void successCodes()

@@ -1,5 +1,6 @@
 // The alert on a real X display: it must never take the keyboard focus, and
 // it follows the real pointer. Its animation runs on a clock the test steps.
+#include "HostTools.h"
 #include "SteppedAnimationClock.h"
 #include "watch/AlertWindow.h"
 
@@ -37,7 +38,7 @@ class TestAlertFocus : public QObject
     // A click through the X server, as the window manager sees it.
     static bool realClick(const QPoint& global)
     {
-        return QProcess::execute(QStringLiteral("xdotool"),
+        return QProcess::execute(oz::test::hostTool(QStringLiteral("xdotool")),
                                  {QStringLiteral("mousemove"), QString::number(global.x()),
                                   QString::number(global.y()), QStringLiteral("click"),
                                   QStringLiteral("1")}) == 0;
@@ -84,7 +85,7 @@ private slots:
         QCOMPARE(alert->frameGeometry().bottomRight(),
                  QGuiApplication::primaryScreen()->availableGeometry().bottomRight());
         // Typed through the X server: the keys go where the server's focus is.
-        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+        QCOMPARE(QProcess::execute(oz::test::hostTool(QStringLiteral("xdotool")),
                                    {QStringLiteral("type"), QStringLiteral("abc")}),
                  0);
         QTRY_COMPARE(edit->text(), QStringLiteral("abc"));

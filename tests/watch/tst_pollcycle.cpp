@@ -72,11 +72,11 @@ private slots:
         speaker.played.clear();
         w = std::make_unique<MainWindow>(AppPaths::forProgram(app->programFile()),
                                          Services{&box, &shell, &processes, &speaker, &clock});
-        w->Zmysqldatabase2().setSQLHourGlass(false);
+        w->mainConnection().setSQLHourGlass(false);
         w->FormCreate({});
-        QVERIFY(w->Timer1().isActive());
-        w->Timer1().stop(); // the test drives the cycles
-        w->Zmysqldatabase2().Disconnect();
+        QVERIFY(w->poll().scheduled());
+        w->poll().pause(); // the test drives the cycles
+        w->mainConnection().Disconnect();
     }
 
     void cleanup()
@@ -176,17 +176,17 @@ private slots:
                                 "and id = %1\r\n")
                      .arg(id)
                      .toLatin1());
-        QVERIFY(!w->Zmysqldatabase2().Connected());
-        QVERIFY(!w->Timer1().isActive()); // the alert holds it
+        QVERIFY(!w->mainConnection().Connected());
+        QVERIFY(!w->poll().scheduled()); // the alert holds it
         w->alert().closeAlert();
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(w->poll().scheduled());
 
         // The next cycle finds nothing new: the icon stops blinking.
         w->poll().Timer1Timer();
         QVERIFY(!w->alert().isShowing());
         QVERIFY(!w->tray().blinking());
         QCOMPARE(w->tray().toolTip(), QStringLiteral("Vorna05 - na vědomí"));
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(w->poll().scheduled());
     }
 
     void announcesThreeWithoutSound()
@@ -234,13 +234,13 @@ private slots:
         QVERIFY(!box.shown[0].modal); // it holds nothing up
         QVERIFY2(box.shown[0].text.startsWith(QStringLiteral("SQL Error: ")),
                  qPrintable(box.shown[0].text));
-        QVERIFY(w->Timer1().isActive());
-        QVERIFY(!w->Zmysqldatabase2().Connected());
+        QVERIFY(w->poll().scheduled());
+        QVERIFY(!w->mainConnection().Connected());
         QVERIFY(w->poll().showingError());
         // the same fault next period: no second box
         w->poll().Timer1Timer();
         QCOMPARE(box.shown.size(), 1);
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(w->poll().scheduled());
         QVERIFY(!w->tray().serverAway()); // the server answers; the statement is wrong
 
         // fixed by the user: the next cycle works and takes the box away
@@ -277,7 +277,7 @@ private slots:
         QVERIFY(w->tray().serverAway());
         QCOMPARE(w->tray().toolTip(),
                  QStringLiteral("Vorna05 - na vědomí - spojení s SQL přerušeno"));
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(w->poll().scheduled());
         QCOMPARE(stamp(id), QStringLiteral("NULL"));
 
         // still away: silent
@@ -300,8 +300,8 @@ private slots:
     {
         const int id = db->addNotice(notice(QStringLiteral("LOST")));
         setFields("0", "0", "12");
-        w->Zmysqldatabase2().setProperties(w->Zmysqldatabase2().Properties()
-                                           << QStringLiteral("replytimeout=1"));
+        w->mainConnection().setProperties(w->mainConnection().Properties()
+                                          << QStringLiteral("replytimeout=1"));
         w->poll().onSelected = [&] { proxy->setHolding(true); };
         w->poll().Timer1Timer();
         w->poll().onSelected = nullptr;
@@ -333,9 +333,9 @@ private slots:
         QFETCH(bool, whileConnecting);
         db->addNotice(notice(QStringLiteral("SILENT")));
         setFields("0", "0", "12");
-        w->Zmysqldatabase2().setProperties(w->Zmysqldatabase2().Properties()
-                                           << QStringLiteral("timeout=1")
-                                           << QStringLiteral("replytimeout=1"));
+        w->mainConnection().setProperties(w->mainConnection().Properties()
+                                          << QStringLiteral("timeout=1")
+                                          << QStringLiteral("replytimeout=1"));
         if (whileConnecting)
             proxy->setHolding(true);
         else
@@ -363,8 +363,8 @@ private slots:
         QVERIFY2(ticks > 30, qPrintable(QString::number(ticks)));
         QVERIFY2(longestGap < 200, qPrintable(QString::number(longestGap)));
         QVERIFY(w->tray().serverAway());
-        QVERIFY(!w->Zmysqldatabase2().Connected());
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(!w->mainConnection().Connected());
+        QVERIFY(w->poll().scheduled());
         QCOMPARE(box.shown.size(), whileConnecting ? 0 : 1); // a failed connect stays silent
     }
 
@@ -374,7 +374,7 @@ private slots:
         proxy->stop();
         w->poll().Timer1Timer();
         QVERIFY(box.shown.isEmpty()); // silent
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(w->poll().scheduled());
         QVERIFY(proxy->start());
         db->addNotice(notice(QStringLiteral("BACK")));
         w->poll().Timer1Timer();
@@ -397,10 +397,10 @@ private slots:
         RecordingSound otherSpeaker;
         MainWindow other(AppPaths::forProgram(otherApp.programFile()),
                          Services{&box, &shell, &processes, &otherSpeaker, &clock});
-        other.Zmysqldatabase2().setSQLHourGlass(false);
+        other.mainConnection().setSQLHourGlass(false);
         other.FormCreate({});
-        other.Timer1().stop();
-        other.Zmysqldatabase2().Disconnect();
+        other.poll().pause();
+        other.mainConnection().Disconnect();
         other.settings().setPcText(QStringLiteral("12"));
 
         w->poll().onSelected = [&] { other.poll().Timer1Timer(); };
@@ -414,7 +414,7 @@ private slots:
         QVERIFY(speaker.played.isEmpty());
         QVERIFY(!w->poll().last().exists());
         QCOMPARE(w->tray().toolTip(), QStringLiteral("Vorna05 - na vědomí"));
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(w->poll().scheduled());
         QVERIFY(box.shown.isEmpty());
         QCOMPARE(stamp(a), QStringLiteral("2024-03-05 10:00:00"));
         other.alert().closeAlert();
@@ -460,11 +460,11 @@ private slots:
             w->alert().showAlert();
         }
         w->tray().setToolTip(QStringLiteral("unchanged"));
-        w->Timer1().start();
+        w->poll().resume();
         const int before = proxy->connections();
         w->poll().Timer1Timer();
         QCOMPARE(proxy->connections(), before);
-        QVERIFY(w->Timer1().isActive());
+        QVERIFY(w->poll().scheduled());
         QCOMPARE(w->tray().toolTip(), QStringLiteral("unchanged"));
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from oznamky where avizovano is null")),
                  QStringLiteral("1"));
@@ -482,7 +482,7 @@ private slots:
             w->poll().Timer1Timer();
             cycleOver = true;
         });
-        QTimer::singleShot(300, this, [&] { w->trayMenu().Konecsledovn1->trigger(); });
+        QTimer::singleShot(300, this, [&] { w->trayMenu().endWatching()->trigger(); });
         QElapsedTimer took;
         took.start();
         QCoreApplication::exec();
@@ -491,8 +491,8 @@ private slots:
         QVERIFY(cycleOver);
         QVERIFY(w->endRequested());
         QVERIFY(box.shown.isEmpty());
-        QVERIFY(!w->Zmysqldatabase2().Connected());
-        QVERIFY(!w->Timer1().isActive());
+        QVERIFY(!w->mainConnection().Connected());
+        QVERIFY(!w->poll().scheduled());
     }
 };
 

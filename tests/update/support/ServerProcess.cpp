@@ -1,14 +1,16 @@
 #include "ServerProcess.h"
 
 #include <QDeadlineTimer>
+#ifdef Q_OS_LINUX
 #include <csignal>
 #include <sys/prctl.h>
+#endif
 
 namespace oz::test {
 
 QString python()
 {
-    return QStringLiteral("/usr/bin/python3");
+    return QStringLiteral(OZ_HOST_ROOT "/usr/bin/python3");
 }
 
 QString script(const QString& name)
@@ -20,8 +22,10 @@ bool ServerProcess::start(const QString& program, const QStringList& arguments)
 {
     m_process.setProgram(program);
     m_process.setArguments(arguments);
+#ifdef Q_OS_LINUX
     // A test that crashes takes its servers with it.
     m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
     m_process.start();
     if (!m_process.waitForStarted(10000)) {
         m_error = program + QStringLiteral(" did not start: ") + m_process.errorString();

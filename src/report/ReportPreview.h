@@ -11,14 +11,14 @@ namespace oz {
 
 class Clock;
 
-// The report form: holds the report and shows it in the print preview, from
-// which the platform's print dialog prints it.
-class TForm4
+// The report form (TForm4): holds the report and shows it in the print
+// preview, from which the platform's print dialog prints it.
+class ReportPreview
 {
 public:
-    TForm4(QString appDir, const Clock& clock, QWidget* parent = nullptr);
+    ReportPreview(QString appDir, const Clock& clock, QWidget* parent = nullptr);
 
-    NoticeReport& QuickRep1() { return m_quickRep1; }
+    NoticeReport& report() { return m_report; } // QuickRep1
 
     // Shows the preview of the rows marked selected, in the order given, and
     // returns when it is closed. Every rendering (opening, printing) prints
@@ -27,7 +27,7 @@ public:
     void preview(const QVector<NoticeRow>& rows);
 
 private:
-    NoticeReport m_quickRep1;
+    NoticeReport m_report;
     const Clock& m_clock;
     QWidget* m_parent;
 };

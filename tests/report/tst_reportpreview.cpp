@@ -1,7 +1,7 @@
 // The report form's print preview, driven without a user.
 #include "Recorders.h"
 #include "platform/Error.h"
-#include "report/TForm4.h"
+#include "report/ReportPreview.h"
 
 #include <QApplication>
 #include <QPrintPreviewDialog>
@@ -31,7 +31,7 @@ QVector<NoticeRow> rows(int count, bool selected = true)
 
 } // namespace
 
-class TestTForm4 : public QObject
+class TestReportPreview : public QObject
 {
     Q_OBJECT
 
@@ -69,20 +69,23 @@ private slots:
     {
         QFETCH(QVector<NoticeRow>, list);
         QFETCH(int, pages);
-        TForm4 form(m_dir.path() + u'/', m_clock);
+        ReportPreview form(m_dir.path() + u'/', m_clock);
         int shownPages = -1;
+        QString name;
         const auto closer = whenShown([&](QPrintPreviewDialog* dialog) {
             auto* view = dialog->findChild<QPrintPreviewWidget*>();
             shownPages = view ? view->pageCount() : -2;
+            name = dialog->objectName();
         });
         form.preview(list);
         QCOMPARE(shownPages, pages);
-        QCOMPARE(form.QuickRep1().rows().size(), list.size());
+        QCOMPARE(name, QStringLiteral("TForm4"));
+        QCOMPARE(form.report().rows().size(), list.size());
     }
 
     void renderingErrorClosesThePreviewAndIsRaised()
     {
-        TForm4 form(m_dir.path() + QStringLiteral("/missing/"), m_clock);
+        ReportPreview form(m_dir.path() + QStringLiteral("/missing/"), m_clock);
         // Only a preview that failed to close by itself gets here.
         bool leftOpen = false;
         const auto closer = whenShown([&](QPrintPreviewDialog*) { leftOpen = true; });
@@ -96,5 +99,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTForm4)
-#include "tst_tform4.moc"
+QTEST_MAIN(TestReportPreview)
+#include "tst_reportpreview.moc"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The transfer side of the update (the old system's unit novaver).
+
 #include "update/DownloadLimit.h"
 
 #include <QByteArray>
@@ -41,6 +43,31 @@ struct UpdateReport
 // signed in "setupozk.sig".
 QString signatureFileName(const QString& installer);
 
+// What DownloadNewVersion is asked to fetch, and how.
+struct VersionDownloadRequest
+{
+    QString host;        // the FTP server; the start of the HTTP URL; POP3: only logged
+    QString port;        // the FTP control port; HTTP and POP3: only logged
+    QString ftpUser;     // the FTP login
+    QString ftpPassword; // the FTP login
+    QString serverDir;   // the FTP directory; the middle part of the HTTP URL
+    QString versionFile; // remote and local name of the Version file
+    QString installer;   // remote and local name of the Installer
+    bool passive = true; // FTP data connections the client opens
+    // The file whose time is the local Build stamp; empty: the running
+    // program's own file.
+    QString comparisonFile;
+    // The FTP or HTTP proxy (empty: none; FTP's port "21" when empty).
+    // POP3: the mail server and its port.
+    QString proxyHost;
+    QString proxyPort;
+    // Off: FTP. On: the transport named exactly "http" or "pop3".
+    bool alternativeTransport = false;
+    QString transport;
+    QString mailUser; // the POP3 login
+    QString mailPassword;
+};
+
 // Fetches the Version file of a build over FTP, HTTP or POP3, compares its
 // Build stamp with the local one and fetches the Installer when the
 // server's build is newer. The Version file and Installer land in the
@@ -51,14 +78,8 @@ QString signatureFileName(const QString& installer);
 // "http" or "pop3" nothing happens and outcome keeps its value. Never
 // raises: every failure ends in the outcome and the Transfer log. Files are
 // replaced, never written through a link planted at their names.
-void DownloadNewVersion(const QString& host, const QString& port, const QString& ftpUser,
-                        const QString& ftpPassword, const QString& serverDir,
-                        const QString& versionFile, const QString& installer, bool passive,
-                        const QString& comparisonFile, const QString& proxyHost,
-                        const QString& proxyPort, bool alternativeTransport,
-                        const QString& transport, const QString& mailUser,
-                        const QString& mailPassword, QChar& outcome, const UpdateContext& context,
-                        UpdateReport* report = nullptr);
+void DownloadNewVersion(const VersionDownloadRequest& request, QChar& outcome,
+                        const UpdateContext& context, UpdateReport* report = nullptr);
 
 // GET url into localFile (created, or emptied, before the request). False
 // on an HTTP failure; other failures (a file that cannot be created, a

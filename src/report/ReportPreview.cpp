@@ -1,4 +1,4 @@
-#include "report/TForm4.h"
+#include "report/ReportPreview.h"
 
 #include "platform/Clock.h"
 #include "platform/Error.h"
@@ -12,18 +12,19 @@
 
 namespace oz {
 
-TForm4::TForm4(QString appDir, const Clock& clock, QWidget* parent)
-    : m_quickRep1(std::move(appDir)), m_clock(clock), m_parent(parent)
+ReportPreview::ReportPreview(QString appDir, const Clock& clock, QWidget* parent)
+    : m_report(std::move(appDir)), m_clock(clock), m_parent(parent)
 {}
 
-void TForm4::preview(const QVector<NoticeRow>& rows)
+void ReportPreview::preview(const QVector<NoticeRow>& rows)
 {
-    m_quickRep1.setRows(rows);
+    m_report.setRows(rows);
     QPrinter printer(QPrinter::HighResolution);
     NoticeReport::setUpPage(printer);
     printer.setCopyCount(1);
     QtTexts::ensureCzech();
     QPrintPreviewDialog dialog(&printer, m_parent);
+    dialog.setObjectName(QStringLiteral("TForm4"));
     dialog.setWindowTitle(QStringLiteral("Náhled tisku"));
     Taskbar::keepOff(&dialog);
     dialog.setWindowState(Qt::WindowMaximized);
@@ -34,7 +35,7 @@ void TForm4::preview(const QVector<NoticeRow>& rows)
         if (failure)
             return;
         try {
-            m_quickRep1.print(*target, m_clock.now());
+            m_report.print(*target, m_clock.now());
         } catch (const Error& e) {
             failure = e;
             QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);

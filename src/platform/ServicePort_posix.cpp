@@ -1,4 +1,4 @@
-#include "update/ServicePort.h"
+#include "platform/ServicePort.h"
 
 #include <netdb.h>
 #include <netinet/in.h>

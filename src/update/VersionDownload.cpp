@@ -1,15 +1,15 @@
-#include "update/Novaver.h"
+#include "update/VersionDownload.h"
 
 #include "db/TextCodec.h"
 #include "platform/Convert.h"
 #include "platform/DateText.h"
 #include "platform/Error.h"
 #include "platform/MachineInfo.h"
+#include "platform/ReplacingFile.h"
 #include "update/FtpClient.h"
 #include "update/HttpClient.h"
 #include "update/Pop3Client.h"
 #include "update/Pop3DeleteClient.h"
-#include "platform/ReplacingFile.h"
 #include "update/UpdateSignature.h"
 
 #include <QCoreApplication>
@@ -115,21 +115,17 @@ QChar settleInstaller(const UpdateContext& context, const QString& installerPath
     return u'A';
 }
 
-QChar ftpPath(const QString& host, const QString& port, const QString& user,
-              const QString& password, const QString& serverDir, const QString& versionFile,
-              const QString& installer, bool passive, const QString& comparisonFile,
-              const QString& proxyHost, const QString& proxyPort, const UpdateContext& context,
-              UpdateReport& report)
+QChar ftpPath(const VersionDownloadRequest& r, const UpdateContext& context, UpdateReport& report)
 {
     FtpClient ftp;
-    ftp.setHostName(host);
-    ftp.setPort(port);
-    ftp.setPassWord(password);
-    ftp.setUserName(user);
-    ftp.setPassive(passive);
-    if (!proxyHost.isEmpty()) {
-        ftp.setProxyServer(proxyHost);
-        ftp.setProxyPort(proxyPort.isEmpty() ? QStringLiteral("21") : proxyPort);
+    ftp.setHostName(r.host);
+    ftp.setPort(r.port);
+    ftp.setPassWord(r.ftpPassword);
+    ftp.setUserName(r.ftpUser);
+    ftp.setPassive(r.passive);
+    if (!r.proxyHost.isEmpty()) {
+        ftp.setProxyServer(r.proxyHost);
+        ftp.setProxyPort(r.proxyPort.isEmpty() ? QStringLiteral("21") : r.proxyPort);
         ftp.setConnectionType(FtpClient::ftpProxy);
     }
     ftp.setLocalAddr(MachineInfo::localIpText());
@@ -137,17 +133,17 @@ QChar ftpPath(const QString& host, const QString& port, const QString& user,
     ftp.setSizeLimit(context.downloadLimit);
 
     const bool signedUpdate = !context.updateKey.isEmpty();
-    const QString signature = signatureFileName(installer);
+    const QString signature = signatureFileName(r.installer);
     bool gotInstaller = false;
     bool gotSignature = false;
     QChar outcome = u'N';
-    QStringList log = {host,
-                       port,
-                       user,
-                       serverDir,
-                       versionFile,
-                       installer,
-                       passive ? QStringLiteral("true") : QStringLiteral("false")};
+    QStringList log = {r.host,
+                       r.port,
+                       r.ftpUser,
+                       r.serverDir,
+                       r.versionFile,
+                       r.installer,
+                       r.passive ? QStringLiteral("true") : QStringLiteral("false")};
     // A retrieval's status line, then what the client did otherwise than
     // the server asked.
     const auto retrieve = [&](const QString& name) {
@@ -163,18 +159,17 @@ QChar ftpPath(const QString& host, const QString& port, const QString& user,
         if (!loggedIn) {
             outcome = u'E';
         } else {
-            ftp.setHostDirName(serverDir);
+            ftp.setHostDirName(r.serverDir);
             ftp.changeDirectory();
             log << ftp.errorMessage();
-            ftp.setLocalFileName(QStringLiteral("TYPE I"));
-            ftp.rawCommand();
+            ftp.rawCommand(QStringLiteral("TYPE I"));
             log << ftp.errorMessage();
-            if (!retrieve(versionFile)) {
+            if (!retrieve(r.versionFile)) {
                 outcome = u'E';
-            } else if (compareBuildStamps(inWorkingDir(versionFile),
-                                          comparisonPath(comparisonFile, context),
+            } else if (compareBuildStamps(inWorkingDir(r.versionFile),
+                                          comparisonPath(r.comparisonFile, context),
                                           versionLogPath(context)) == u'A') {
-                gotInstaller = retrieve(installer);
+                gotInstaller = retrieve(r.installer);
                 outcome = gotInstaller ? u'A' : u'E';
                 if (gotInstaller && signedUpdate)
                     gotSignature = retrieve(signature);
@@ -188,7 +183,7 @@ QChar ftpPath(const QString& host, const QString& port, const QString& user,
     ftp.abort();
     log << ftp.errorMessage();
     if (outcome == u'A') {
-        outcome = settleInstaller(context, inWorkingDir(installer), inWorkingDir(signature),
+        outcome = settleInstaller(context, inWorkingDir(r.installer), inWorkingDir(signature),
                                   gotSignature, log, report);
     }
     writeTransferLog(context, log);
@@ -207,65 +202,62 @@ bool tryHttpDownload(const QString& url, const QString& localFile, const QString
     }
 }
 
-QChar httpPath(const QString& host, const QString& port, const QString& serverDir,
-               const QString& versionFile, const QString& installer, const QString& comparisonFile,
-               const QString& proxyHost, const QString& proxyPort, const UpdateContext& context,
-               UpdateReport& report)
+QChar httpPath(const VersionDownloadRequest& r, const UpdateContext& context, UpdateReport& report)
 {
     QChar outcome = u'N';
-    QStringList log = {host, port, serverDir, versionFile, installer};
-    const QString base = host + u'/' + serverDir + u'/';
+    QStringList log = {r.host, r.port, r.serverDir, r.versionFile, r.installer};
+    const QString base = r.host + u'/' + r.serverDir + u'/';
     const auto fetch = [&](const QString& name) {
-        const bool ok = tryHttpDownload(base + name, inWorkingDir(name), proxyHost, proxyPort,
+        const bool ok = tryHttpDownload(base + name, inWorkingDir(name), r.proxyHost, r.proxyPort,
                                         context.downloadLimit);
         log << name + (ok ? readOk : readError);
         return ok;
     };
-    if (fetch(versionFile) &&
-        compareBuildStamps(inWorkingDir(versionFile), comparisonPath(comparisonFile, context),
+    if (fetch(r.versionFile) &&
+        compareBuildStamps(inWorkingDir(r.versionFile), comparisonPath(r.comparisonFile, context),
                            versionLogPath(context)) == u'A' &&
-        fetch(installer)) {
-        const QString signature = signatureFileName(installer);
+        fetch(r.installer)) {
+        const QString signature = signatureFileName(r.installer);
         const bool gotSignature = !context.updateKey.isEmpty() && fetch(signature);
-        outcome = settleInstaller(context, inWorkingDir(installer), inWorkingDir(signature),
+        outcome = settleInstaller(context, inWorkingDir(r.installer), inWorkingDir(signature),
                                   gotSignature, log, report);
     }
     writeTransferLog(context, log);
     return outcome;
 }
 
-QChar pop3Path(const QString& host, const QString& port, const QString& versionFile,
-               const QString& installer, const QString& comparisonFile, const QString& mailHost,
-               const QString& mailPort, const QString& mailUser, const QString& mailPassword,
-               const UpdateContext& context, UpdateReport& report)
+QChar pop3Path(const VersionDownloadRequest& r, const UpdateContext& context, UpdateReport& report)
 {
     QChar outcome = u'N';
     // The mail password stays out of a log anyone can read.
-    QStringList log = {host, port, mailUser, QStringLiteral("****"), versionFile, installer};
+    QStringList log = {r.host,        r.port,     r.mailUser, QStringLiteral("****"),
+                       r.versionFile, r.installer};
     const bool signedUpdate = !context.updateKey.isEmpty();
-    const QString signature = signedUpdate ? signatureFileName(installer) : QString();
+    const QString signature = signedUpdate ? signatureFileName(r.installer) : QString();
     const QString signaturePath =
-        QDir(context.applicationDir).filePath(signatureFileName(installer));
+        QDir(context.applicationDir).filePath(signatureFileName(r.installer));
     // A signature left from an earlier update must not stand in for one
     // this mail lacks.
     if (signedUpdate)
         QFile::remove(signaturePath);
     bool fetched = false;
     try {
-        fetched = Pop3FetchAttachments(versionFile, mailHost, mailPort, mailUser, mailPassword,
-                                       context.applicationDir, signature, context.downloadLimit);
+        // The mail server travels in the proxy's place.
+        fetched = Pop3FetchAttachments(r.versionFile, r.proxyHost, r.proxyPort, r.mailUser,
+                                       r.mailPassword, context.applicationDir, signature,
+                                       context.downloadLimit);
     } catch (const std::exception&) {
         fetched = false;
     }
     if (!fetched) {
-        log << versionFile + readError;
+        log << r.versionFile + readError;
     } else {
-        log << versionFile + readOk;
+        log << r.versionFile + readOk;
         outcome =
-            compareBuildStamps(inWorkingDir(versionFile), comparisonPath(comparisonFile, context),
-                               versionLogPath(context));
+            compareBuildStamps(inWorkingDir(r.versionFile),
+                               comparisonPath(r.comparisonFile, context), versionLogPath(context));
         if (outcome == u'A') {
-            outcome = settleInstaller(context, QDir(context.applicationDir).filePath(installer),
+            outcome = settleInstaller(context, QDir(context.applicationDir).filePath(r.installer),
                                       signaturePath, QFile::exists(signaturePath), log, report);
         }
     }
@@ -275,31 +267,18 @@ QChar pop3Path(const QString& host, const QString& port, const QString& versionF
 
 } // namespace
 
-void DownloadNewVersion(const QString& host, const QString& port, const QString& ftpUser,
-                        const QString& ftpPassword, const QString& serverDir,
-                        const QString& versionFile, const QString& installer, bool passive,
-                        const QString& comparisonFile, const QString& proxyHost,
-                        const QString& proxyPort, bool alternativeTransport,
-                        const QString& transport, const QString& mailUser,
-                        const QString& mailPassword, QChar& outcome, const UpdateContext& context,
-                        UpdateReport* report)
+void DownloadNewVersion(const VersionDownloadRequest& request, QChar& outcome,
+                        const UpdateContext& context, UpdateReport* report)
 {
     UpdateReport unused;
     UpdateReport& r = report ? *report : unused;
     r = UpdateReport();
-    if (!alternativeTransport) {
-        outcome = ftpPath(host, port, ftpUser, ftpPassword, serverDir, versionFile, installer,
-                          passive, comparisonFile, proxyHost, proxyPort, context, r);
-        return;
-    }
-    if (transport == QLatin1String("http")) {
-        outcome = httpPath(host, port, serverDir, versionFile, installer, comparisonFile, proxyHost,
-                           proxyPort, context, r);
-    }
-    if (transport == QLatin1String("pop3")) {
-        outcome = pop3Path(host, port, versionFile, installer, comparisonFile, proxyHost, proxyPort,
-                           mailUser, mailPassword, context, r);
-    }
+    if (!request.alternativeTransport)
+        outcome = ftpPath(request, context, r);
+    else if (request.transport == QLatin1String("http"))
+        outcome = httpPath(request, context, r);
+    else if (request.transport == QLatin1String("pop3"))
+        outcome = pop3Path(request, context, r);
 }
 
 QString signatureFileName(const QString& installer)

@@ -5,7 +5,7 @@
 #include "TempAppDir.h"
 #include "UpdateSigner.h"
 #include "platform/DateText.h"
-#include "update/Novaver.h"
+#include "update/VersionDownload.h"
 
 #include <QtTest>
 
@@ -80,7 +80,7 @@ QString retrReply(const QByteArray& message)
 
 } // namespace
 
-class TestNovaver : public QObject
+class TestVersionDownload : public QObject
 {
     Q_OBJECT
 
@@ -120,40 +120,60 @@ class TestNovaver : public QObject
 
     const UpdateContext& context() const { return updateContext; }
 
+    // The update's request for lorkan/vorna05, setupozk.ver and setupozk.exe.
+    static VersionDownloadRequest request(const QString& host, const QString& port)
+    {
+        VersionDownloadRequest r;
+        r.host = host;
+        r.port = port;
+        r.ftpUser = QStringLiteral("oz");
+        r.ftpPassword = QStringLiteral("ozheslo");
+        r.serverDir = QStringLiteral("lorkan/vorna05");
+        r.versionFile = QStringLiteral("setupozk.ver");
+        r.installer = QStringLiteral("setupozk.exe");
+        r.passive = true;
+        return r;
+    }
+
+    QChar run(const VersionDownloadRequest& r)
+    {
+        QChar outcome = u'X';
+        DownloadNewVersion(r, outcome, context(), &report);
+        return outcome;
+    }
+
     QChar runFtp(const QString& port, const QString& password,
                  const QString& comparisonFile = QString(),
                  const QString& user = QStringLiteral("oz"))
     {
-        QChar outcome = u'X';
-        DownloadNewVersion(QStringLiteral("127.0.0.1"), port, user, password,
-                           QStringLiteral("lorkan/vorna05"), QStringLiteral("setupozk.ver"),
-                           QStringLiteral("setupozk.exe"), true, comparisonFile, QString(),
-                           QString(), false, QString(), QString(), QString(), outcome, context(),
-                           &report);
-        return outcome;
+        VersionDownloadRequest r = request(QStringLiteral("127.0.0.1"), port);
+        r.ftpUser = user;
+        r.ftpPassword = password;
+        r.comparisonFile = comparisonFile;
+        return run(r);
     }
 
     QChar runHttp(const QString& host, const QString& transport = QStringLiteral("http"))
     {
-        QChar outcome = u'X';
-        DownloadNewVersion(host, QStringLiteral("21"), QStringLiteral("oz"),
-                           QStringLiteral("ozheslo"), QStringLiteral("lorkan/vorna05"),
-                           QStringLiteral("setupozk.ver"), QStringLiteral("setupozk.exe"), true,
-                           QString(), QString(), QString(), true, transport, QString(), QString(),
-                           outcome, context(), &report);
-        return outcome;
+        VersionDownloadRequest r = request(host, QStringLiteral("21"));
+        r.alternativeTransport = true;
+        r.transport = transport;
+        return run(r);
     }
 
     QChar runPop3(quint16 port, const QString& password)
     {
-        QChar outcome = u'X';
-        DownloadNewVersion(
-            QStringLiteral("update.example.cz"), QStringLiteral("21"), QStringLiteral("ftpuser"),
-            QStringLiteral("ftppass"), QStringLiteral("lorkan/vorna05"),
-            QStringLiteral("setupozk.ver"), QStringLiteral("setupozk.exe"), true, QString(),
-            QStringLiteral("127.0.0.1"), QString::number(port), true, QStringLiteral("pop3"),
-            QStringLiteral("oz"), password, outcome, context(), &report);
-        return outcome;
+        VersionDownloadRequest r =
+            request(QStringLiteral("update.example.cz"), QStringLiteral("21"));
+        r.ftpUser = QStringLiteral("ftpuser");
+        r.ftpPassword = QStringLiteral("ftppass");
+        r.proxyHost = QStringLiteral("127.0.0.1");
+        r.proxyPort = QString::number(port);
+        r.alternativeTransport = true;
+        r.transport = QStringLiteral("pop3");
+        r.mailUser = QStringLiteral("oz");
+        r.mailPassword = password;
+        return run(r);
     }
 
 private slots:
@@ -781,5 +801,5 @@ sys.stdout.buffer.write(m.as_bytes(policy=policy.SMTP))
     }
 };
 
-QTEST_GUILESS_MAIN(TestNovaver)
-#include "tst_novaver.moc"
+QTEST_GUILESS_MAIN(TestVersionDownload)
+#include "tst_versiondownload.moc"

@@ -1,8 +1,0 @@
-#include "platform/Taskbar.h"
-
-namespace oz::Taskbar {
-
-// Tool windows never get a taskbar button here.
-void keepOff(QWidget*) {}
-
-} // namespace oz::Taskbar
