@@ -1,5 +1,6 @@
 #include "db/RowSorter.h"
 
+#include "db/CollationKeys.h"
 #include "db/DbConnection.h"
 #include "db/DbError.h"
 #include "db/DbQuery.h"
@@ -15,7 +16,6 @@
 #include <numeric>
 #include <optional>
 #include <thread>
-#include <unicode/ucol.h>
 #include <utility>
 
 namespace oz::RowSorter {
@@ -160,124 +160,6 @@ FieldRanks rankBlobs(const DbQuery& query, int field)
     return ranksAlong(rows, ordered, [&](quint32 a, quint32 b) { return bytes[a] == bytes[b]; });
 }
 
-// The collation keys of a column's texts, one after the other in one block:
-// as the user's locale orders them (case-sensitive, as QCollator compares),
-// or by code point in the C locale. Keys compare as unsigned bytes, a key
-// before any longer key it begins.
-class CollationKeys
-{
-public:
-    explicit CollationKeys(const QLocale& locale)
-    {
-        if (locale.language() == QLocale::C) {
-            m_codePoints = true;
-            return;
-        }
-        const QByteArray name = locale.bcp47Name().replace(u'-', u'_').toLatin1();
-        m_normalizing = open(name, UCOL_ON);
-        m_plain = open(name, UCOL_OFF);
-    }
-    ~CollationKeys()
-    {
-        if (m_normalizing)
-            ucol_close(m_normalizing);
-        if (m_plain)
-            ucol_close(m_plain);
-    }
-    CollationKeys(const CollationKeys&) = delete;
-    CollationKeys& operator=(const CollationKeys&) = delete;
-
-    void reserve(size_t keys, size_t bytes)
-    {
-        m_start.reserve(keys + 1);
-        m_bytes.resize(bytes);
-    }
-
-    void add(const QString& text)
-    {
-        m_start.push_back(quint32(m_used));
-        if (m_codePoints) {
-            append(text.toUtf8());
-            return;
-        }
-        // Below U+0300 there are no combining marks: such a text is as
-        // normalization would leave it, and the plain collator is quicker.
-        const bool plain =
-            std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
-        const UCollator* collator = plain ? m_plain : m_normalizing;
-        if (!collator)
-            return; // a locale without collation: every text alike
-        const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
-        const auto length = int32_t(text.size());
-        int32_t size = ucol_getSortKey(collator, chars, length, room(), int32_t(roomSize()));
-        if (size_t(size) > roomSize()) {
-            grow(size_t(size));
-            size = ucol_getSortKey(collator, chars, length, room(), int32_t(roomSize()));
-        }
-        // Without the closing zero, which adds nothing to the order.
-        m_used += size_t(qMax(size - 1, 0));
-    }
-
-    // Takes over the keys of another block (not finished) after its own.
-    void append(const CollationKeys& other)
-    {
-        const size_t offset = m_used;
-        if (other.m_used > roomSize())
-            grow(other.m_used);
-        std::memcpy(room(), other.m_bytes.data(), other.m_used);
-        m_used += other.m_used;
-        for (const quint32 start : other.m_start)
-            m_start.push_back(quint32(offset + start));
-    }
-
-    void finish() { m_start.push_back(quint32(m_used)); }
-
-    const uchar* key(quint32 i) const { return m_bytes.data() + m_start[i]; }
-    size_t length(quint32 i) const { return m_start[i + 1] - m_start[i]; }
-    bool same(quint32 a, quint32 b) const
-    {
-        return length(a) == length(b) && std::memcmp(key(a), key(b), length(a)) == 0;
-    }
-
-private:
-    // A collator set as QCollator sets a case-sensitive one.
-    static UCollator* open(const QByteArray& name, UColAttributeValue normalization)
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        UCollator* collator = ucol_open(name.constData(), &status);
-        if (U_FAILURE(status))
-            return nullptr;
-        const std::pair<UColAttribute, UColAttributeValue> attributes[] = {
-            {UCOL_NORMALIZATION_MODE, normalization},
-            {UCOL_STRENGTH, UCOL_DEFAULT_STRENGTH},
-            {UCOL_NUMERIC_COLLATION, UCOL_OFF},
-            {UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE}};
-        for (const auto& [attribute, value] : attributes) {
-            status = U_ZERO_ERROR;
-            ucol_setAttribute(collator, attribute, value, &status);
-        }
-        return collator;
-    }
-
-    uchar* room() { return m_bytes.data() + m_used; }
-    size_t roomSize() const { return m_bytes.size() - m_used; }
-    void grow(size_t need) { m_bytes.resize(qMax(m_bytes.size() * 2, m_used + need + 64)); }
-    void append(const QByteArray& bytes)
-    {
-        if (size_t(bytes.size()) > roomSize())
-            grow(size_t(bytes.size()));
-        std::memcpy(room(), bytes.constData(), size_t(bytes.size()));
-        m_used += size_t(bytes.size());
-    }
-
-    bool m_codePoints = false;
-    UCollator* m_normalizing = nullptr;
-    UCollator* m_plain = nullptr;
-    std::vector<uchar> m_bytes;
-    size_t m_used = 0;
-    std::vector<quint32> m_start;
-};
-
 struct Entry
 {
     quint64 word; // seven key bytes from the depth (zero-padded), then how many there were
@@ -401,9 +283,8 @@ FieldRanks rankTexts(const DbQuery& query, int field)
                             ? cells.size() / 2
                             : cells.size();
     CollationKeys keys{QLocale()}, second{QLocale()};
-    // A Latin key takes about two bytes a letter.
-    keys.reserve(cells.size(), textBytes * 3 + cells.size() * 8 + 64);
-    second.reserve(cells.size() - half, (textBytes * 3 + cells.size() * 8) / 2 + 64);
+    keys.reserve(cells.size(), textBytes);
+    second.reserve(cells.size() - half, textBytes / 2);
     // The cells stay where they are while the result is held.
     const auto make = [&](CollationKeys& into, size_t from, size_t to) {
         for (size_t k = from; k < to; ++k)
