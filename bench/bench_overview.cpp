@@ -4,7 +4,6 @@
 // after the click (which keeps the column's ranks).
 #include "BenchDb.h"
 #include "WatchStandIns.h"
-#include "app/WindowPlacementStorage.h"
 #include "overview/DocumentOpener.h"
 #include "overview/NotePopup.h"
 #include "overview/NoticeGrid.h"
@@ -14,6 +13,7 @@
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "report/NoticeReport.h"
+#include "ui/WindowPlacementStorage.h"
 #include "watch/WatchSettings.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/TextCodec.h"
+#include "platform/TextCodec.h"
 
 #include <QByteArray>
 #include <QString>

@@ -8,7 +8,7 @@
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
-#include "app/TrayMenu.h"
+#include "ui/TrayMenu.h"
 #include "watch/AlertLook.h"
 #include "watch/AlertWindow.h"
 #include "watch/PollCycle.h"

@@ -6,7 +6,6 @@
 #include "Recorders.h"
 #include "TempAppDir.h"
 #include "TestDb.h"
-#include "app/WindowPlacementStorage.h"
 #include "overview/DocumentOpener.h"
 #include "overview/NotePopup.h"
 #include "overview/NoticeGrid.h"
@@ -15,6 +14,7 @@
 #include "overview/OverviewWindow.h"
 #include "platform/ErrorReporter.h"
 #include "report/NoticeReport.h"
+#include "ui/WindowPlacementStorage.h"
 #include "watch/WatchSettings.h"
 
 #include <QCheckBox>
