@@ -482,7 +482,9 @@ private slots:
             w->poll().Timer1Timer();
             cycleOver = true;
         });
-        QTimer::singleShot(300, this, [&] { w->trayMenu().endWatching()->trigger(); });
+        // The cycle is already waiting when this timer fires: it started
+        // first, and only its wait runs the events.
+        QTimer::singleShot(20, this, [&] { w->trayMenu().endWatching()->trigger(); });
         QElapsedTimer took;
         took.start();
         QCoreApplication::exec();
