@@ -126,7 +126,7 @@ private slots:
         QTest::addColumn<bool>("fading");
         QTest::addColumn<QList<double>>("opacity");
         const QList<int> steps = {25,  51,  76,  102, 127, 153, 178, 204, 255, // fade-in
-                                   230, 204, 179, 153, 128, 102, 77,  51,  26,  0};
+                                  230, 204, 179, 153, 128, 102, 77,  51,  26,  0};
         QList<double> translucent, solid(steps.size(), 1.0);
         for (int l : steps)
             translucent << l / 255.0;
