@@ -2,7 +2,7 @@
 
 #include "db/DbQuery.h"
 
-#include "db/TextCodec.h"
+#include "platform/TextCodec.h"
 
 #include <QFile>
 #include <mysql.h>

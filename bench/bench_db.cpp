@@ -3,7 +3,7 @@
 // client-side sort beside the server's ORDER BY.
 #include "BenchDb.h"
 #include "db/DbQuery.h"
-#include "db/TextCodec.h"
+#include "platform/TextCodec.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -1,9 +1,9 @@
 // The overview on 100,000 listed notices beside the bare C API's fetch of
 // the same select: the "všechny" command until the grid is painted, one
-// title click (sort by firma), and the grid's memory per row.
+// title click (sort by firma), and the grid's memory per row before and
+// after the click (which keeps the column's ranks).
 #include "BenchDb.h"
 #include "WatchStandIns.h"
-#include "app/WindowPlacementStorage.h"
 #include "overview/DocumentOpener.h"
 #include "overview/NotePopup.h"
 #include "overview/NoticeGrid.h"
@@ -13,6 +13,7 @@
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "report/NoticeReport.h"
+#include "ui/WindowPlacementStorage.h"
 #include "watch/WatchSettings.h"
 
 #include <QApplication>
@@ -54,7 +55,7 @@ int main(int argc, char** argv)
 
     RawConnection raw(kDatabase, false);
     std::vector<double> openMs, fetchMs, sortMs;
-    size_t gridBytes = 0, rawBytes = 0;
+    size_t gridBytes = 0, sortedBytes = 0, rawBytes = 0;
     int rows = 0;
     for (int i = 0; i < 5; ++i) {
         const size_t before = heapInUse();
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
             window.RxDBGrid1TitleClick(4);
             window.grid().viewport()->repaint();
         }));
+        sortedBytes = heapInUse() - before;
         window.suiButton1Click();
         window.list().Close();
         QCoreApplication::processEvents();
@@ -85,10 +87,12 @@ int main(int argc, char** argv)
     std::printf("\"všechny\" to the painted grid: %.1f ms; C API fetch of the select: %.1f ms; "
                 "ratio %.2f (target <= 1.5)\n",
                 open, fetch, open / fetch);
-    std::printf("title click (sort by firma): %.1f ms = %.2f of the fetch (target < 0.5)\n", sort,
+    std::printf("title click (sort by firma): %.1f ms = %.2f of the fetch (target < 0.25)\n", sort,
                 sort / fetch);
     std::printf("memory per row: grid %.0f B, C API stored result %.0f B, ratio %.2f "
                 "(target <= 1.5)\n",
                 double(gridBytes) / rows, double(rawBytes) / rows, double(gridBytes) / rawBytes);
+    std::printf("after the title click: grid %.0f B per row, ratio %.2f (target <= 1.5)\n",
+                double(sortedBytes) / rows, double(sortedBytes) / rawBytes);
     return 0;
 }

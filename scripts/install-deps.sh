@@ -14,6 +14,8 @@ packages=(
   fonts-wine fonts-dejavu-core
   # database
   libmariadb-dev libssl-dev mariadb-server mariadb-client openssl
+  # collation keys for sorting text (ICU)
+  libicu-dev
   # a Galera cluster behind HAProxy (scripts/cluster.sh); state transfer by
   # mariabackup over socat, ss for the transfer scripts' port checks
   galera-4 haproxy mariadb-backup socat iproute2

@@ -13,6 +13,7 @@ one step per line ("#" starts a comment line):
     expect TEXT            the client's next line (without CR LF) is TEXT
     expectmatch REGEX      the client's next line matches REGEX
     sleep SECONDS
+    wait-go                wait until the test says "go" on standard input
     close                  close the connection
     waitclose              read until the client closes the connection
     expectclose            the client closes the connection without sending
@@ -105,6 +106,9 @@ class Peer:
                 raise AssertionError("expected a match of %r, got %r" % (arg, got))
         elif op == "sleep":
             time.sleep(float(arg))
+        elif op == "wait-go":
+            if sys.stdin.readline().strip() != "go":
+                raise AssertionError("the test ended before it said go")
         elif op == "close":
             self.conn.close()
             self.conn = None

@@ -2,12 +2,12 @@
 
 #include "app/AppPaths.h"
 #include "app/Services.h"
-#include "app/WindowPlacementStorage.h"
 #include "db/DbConnection.h"
 #include "db/DbQuery.h"
 #include "db/OpenSession.h"
 #include "overview/OverviewWindow.h"
 #include "platform/ErrorReporter.h"
+#include "ui/WindowPlacementStorage.h"
 
 #include <QObject>
 #include <QStringList>

@@ -3,11 +3,11 @@
 #include "app/FieldRules.h"
 #include "app/NumberField.h"
 #include "app/SettingsBackground.h"
-#include "app/WindowPlacementStorage.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Fonts.h"
 #include "platform/QtTexts.h"
 #include "platform/Taskbar.h"
+#include "ui/WindowPlacementStorage.h"
 
 #include <QApplication>
 #include <QBitmap>

@@ -219,7 +219,7 @@ void DbConnection::Connect()
         throw DbError(QStringLiteral("Cannot connect to SQL server"));
 
     mysql_options(h, MYSQL_OPT_NONBLOCK, &kCallStack);
-    const unsigned int port = m_port == 0 ? 3306u : unsigned(m_port);
+    const unsigned int port = unsigned(serverPort());
     // Always TCP: "localhost" means the loopback address and the port counts,
     // never a local socket file.
     const unsigned int protocol = MYSQL_PROTOCOL_TCP;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/TextCodec.h"
+#include "platform/TextCodec.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,6 +39,8 @@ public:
     void setHostName(const QString& v) { m_hostName = v; }
     int Port() const { return m_port; }
     void setPort(int v) { m_port = v; }
+    // The TCP port a connection goes to: 0 stands for 3306.
+    int serverPort() const { return m_port == 0 ? 3306 : m_port; }
     QString Database() const { return m_database; }
     void setDatabase(const QString& v) { m_database = v; }
     QString User() const { return m_user; }

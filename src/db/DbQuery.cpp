@@ -242,6 +242,7 @@ void DbQuery::fetchResult()
     if (!res)
         throw DbError(QStringLiteral("Cannot retrieve Resultset data"));
     m_result = res;
+    m_ranks.clear();
     const auto rows = mysql_num_rows(res);
     m_offsets.reserve(size_t(rows));
     for (;;) {
@@ -283,6 +284,7 @@ void DbQuery::Close()
     m_offsets.shrink_to_fit();
     m_order.clear();
     m_order.shrink_to_fit();
+    m_ranks.clear();
     m_fields.clear();
     m_fieldKeys.clear();
     m_current = {};
@@ -387,6 +389,24 @@ DbQuery::CellView DbQuery::cellAt(int pos, int field) const
     return {data, qsizetype(m_peek.lengths[size_t(field)]), data == nullptr};
 }
 
+std::vector<DbQuery::CellView> DbQuery::columnCells(int field) const
+{
+    std::vector<CellView> cells;
+    if (!m_result || m_offsets.empty() || field < 0 || field >= fieldCount())
+        return cells;
+    cells.reserve(m_offsets.size());
+    // The rows lie one after the other in delivery order. The cached rows
+    // stay valid: a load seeks before it reads.
+    mysql_row_seek(m_result, m_offsets.front());
+    for (size_t i = 0; i < m_offsets.size(); ++i) {
+        const MYSQL_ROW row = mysql_fetch_row(m_result);
+        const unsigned long* lengths = mysql_fetch_lengths(m_result);
+        const char* data = row[field];
+        cells.push_back({data, qsizetype(lengths[field]), data == nullptr});
+    }
+    return cells;
+}
+
 DbQuery::CellView DbQuery::currentCell(int field) const
 {
     if (!m_result || m_offsets.empty())
@@ -485,7 +505,7 @@ void DbQuery::applySort()
             RowSorter::parse(*this, fields); // a bad field list fails all the same
         return;
     }
-    m_order = RowSorter::sort(*this, RowSorter::parse(*this, fields));
+    m_order = RowSorter::sort(*this, RowSorter::parse(*this, fields), m_ranks);
 }
 
 void DbQuery::Refresh()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DbField.h"
+#include "db/RowSorter.h"
 
 #include <QObject>
 #include <QStringList>
@@ -106,6 +107,8 @@ public:
     };
     CellView cellAt(int pos, int field) const;
     CellView currentCell(int field) const;
+    // Every cell of a field, in delivery order: one pass over a column.
+    std::vector<CellView> columnCells(int field) const;
     // A cell's value as the field's AsString, IsNull and DisplayText give
     // it, at any row.
     QString textAt(int pos, int field) const;
@@ -146,6 +149,7 @@ private:
     st_mysql_res* m_result = nullptr;
     std::vector<st_mysql_rows*> m_offsets; // rows in delivery order
     std::vector<quint32> m_order;          // current order; empty: delivery order
+    RowSorter::Ranks m_ranks;              // of the fields sorted by, for this result
     std::deque<DbField> m_fields;
     std::vector<quint32> m_fieldKeys; // case-folded hashes of the field names
     int m_pos = 0;

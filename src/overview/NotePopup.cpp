@@ -1,9 +1,9 @@
 #include "overview/NotePopup.h"
 
-#include "app/WindowPlacementStorage.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Fonts.h"
 #include "platform/Taskbar.h"
+#include "ui/WindowPlacementStorage.h"
 
 #include <QGuiApplication>
 #include <QLabel>

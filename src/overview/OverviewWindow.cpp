@@ -1,6 +1,5 @@
 #include "overview/OverviewWindow.h"
 
-#include "app/TrayMenu.h"
 #include "db/DbError.h"
 #include "overview/DocumentOpener.h"
 #include "overview/NotePopup.h"
@@ -13,6 +12,7 @@
 #include "platform/QtTexts.h"
 #include "platform/Taskbar.h"
 #include "report/NoticeReport.h"
+#include "ui/TrayMenu.h"
 #include "watch/NoticeStatements.h"
 
 #include <QCheckBox>

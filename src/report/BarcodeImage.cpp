@@ -1,7 +1,7 @@
 #include "report/BarcodeImage.h"
 
-#include "db/TextCodec.h"
 #include "platform/Fonts.h"
+#include "platform/TextCodec.h"
 #include "report/BmpFile.h"
 #include "report/BmpTurn.h"
 #include "report/Code128.h"

@@ -1,10 +1,10 @@
 #include "report/NoticeReport.h"
 
-#include "db/TextCodec.h"
 #include "platform/DateText.h"
 #include "platform/Error.h"
 #include "platform/Fonts.h"
 #include "platform/SafeFile.h"
+#include "platform/TextCodec.h"
 #include "report/BarcodeImage.h"
 #include "report/ReportBands.h"
 

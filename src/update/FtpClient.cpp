@@ -1,7 +1,7 @@
 #include "update/FtpClient.h"
 
-#include "db/TextCodec.h"
 #include "platform/ServicePort.h"
+#include "platform/TextCodec.h"
 #include "update/DownloadLimit.h"
 #include "update/FtpReply.h"
 

@@ -1,7 +1,7 @@
 #include "update/HttpClient.h"
 
-#include "db/TextCodec.h"
 #include "platform/ServicePort.h"
+#include "platform/TextCodec.h"
 #include "update/DownloadLimit.h"
 #include "update/Url.h"
 

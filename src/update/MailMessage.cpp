@@ -1,6 +1,6 @@
 #include "update/MailMessage.h"
 
-#include "db/TextCodec.h"
+#include "platform/TextCodec.h"
 
 #include <algorithm>
 #include <map>

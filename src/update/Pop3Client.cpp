@@ -1,6 +1,6 @@
 #include "update/Pop3Client.h"
 
-#include "db/TextCodec.h"
+#include "platform/TextCodec.h"
 #include "update/DownloadLimit.h"
 #include "update/LineConnection.h"
 

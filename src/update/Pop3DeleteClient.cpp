@@ -1,7 +1,7 @@
 #include "update/Pop3DeleteClient.h"
 
-#include "db/TextCodec.h"
 #include "platform/Error.h"
+#include "platform/TextCodec.h"
 #include "update/LineConnection.h"
 #include "update/Pop3Reply.h"
 

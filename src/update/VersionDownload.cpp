@@ -1,11 +1,11 @@
 #include "update/VersionDownload.h"
 
-#include "db/TextCodec.h"
 #include "platform/Convert.h"
 #include "platform/DateText.h"
 #include "platform/Error.h"
 #include "platform/MachineInfo.h"
 #include "platform/ReplacingFile.h"
+#include "platform/TextCodec.h"
 #include "update/FtpClient.h"
 #include "update/HttpClient.h"
 #include "update/Pop3Client.h"

@@ -4,16 +4,14 @@
 
 namespace oz {
 
-AlertAnimation::AlertAnimation(std::function<bool()> pointerInside, QObject* parent)
-    : QObject(parent), m_pointerSource(std::move(pointerInside))
-{
-    // The steps are short; a coarse timer would stretch a 25 ms fade-in step
-    // noticeably.
-    m_stepTimer.setTimerType(Qt::PreciseTimer);
-    m_pointerTimer.setInterval(PointerCheckInterval);
-    connect(&m_stepTimer, &QTimer::timeout, this, &AlertAnimation::onStepTimer);
-    connect(&m_pointerTimer, &QTimer::timeout, this, &AlertAnimation::onPointerCheck);
-}
+AlertAnimation::AlertAnimation(std::function<bool()> pointerInside, AnimationClock& clock,
+                               QObject* parent)
+    : QObject(parent), m_pointerSource(std::move(pointerInside)),
+      // The steps are short; a coarse timer would stretch them noticeably.
+      m_stepTimer(clock.makeTimer([this] { onStepTimer(); }, AnimationClock::Precision::Precise)),
+      m_pointerTimer(
+          clock.makeTimer([this] { onPointerCheck(); }, AnimationClock::Precision::Coarse))
+{}
 
 void AlertAnimation::start()
 {
@@ -23,15 +21,14 @@ void AlertAnimation::start()
     m_step = 0;
     setLevel(0);
     setState(State::FadingIn);
-    m_stepTimer.setSingleShot(false);
-    m_stepTimer.start(FadeInInterval);
-    m_pointerTimer.start();
+    m_stepTimer->start(FadeInInterval, false);
+    m_pointerTimer->start(PointerCheckInterval, false);
 }
 
 void AlertAnimation::stop()
 {
-    m_stepTimer.stop();
-    m_pointerTimer.stop();
+    m_stepTimer->stop();
+    m_pointerTimer->stop();
     setState(State::Hidden);
 }
 
@@ -54,8 +51,7 @@ void AlertAnimation::onStepTimer()
         } else {
             setLevel(FullLevel);
             setState(State::Displaying);
-            m_stepTimer.setSingleShot(true);
-            m_stepTimer.start(DisplayTime);
+            m_stepTimer->start(DisplayTime, true);
         }
         break;
     case State::Displaying:
@@ -65,13 +61,13 @@ void AlertAnimation::onStepTimer()
         ++m_step;
         setLevel(FullLevel - FullLevel * m_step / FadeOutSteps);
         if (m_step >= FadeOutSteps) {
-            m_stepTimer.stop();
+            m_stepTimer->stop();
             emit fadedOut();
         }
         break;
     case State::Hidden:
     case State::Idle:
-        m_stepTimer.stop();
+        m_stepTimer->stop();
         break;
     }
 }
@@ -86,13 +82,12 @@ void AlertAnimation::startFadeOut()
     m_step = 0;
     setLevel(FullLevel);
     setState(State::FadingOut);
-    m_stepTimer.setSingleShot(false);
-    m_stepTimer.start(FadeOutInterval);
+    m_stepTimer->start(FadeOutInterval, false);
 }
 
 void AlertAnimation::holdAtFull()
 {
-    m_stepTimer.stop();
+    m_stepTimer->stop();
     setLevel(FullLevel);
     setState(State::Idle);
 }

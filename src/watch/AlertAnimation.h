@@ -1,15 +1,19 @@
 #pragma once
 
+#include "watch/AnimationClock.h"
+
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <functional>
+#include <memory>
 
 namespace oz {
 
 // The life of one showing of the alert: fade-in, display time, waiting for the
 // pointer to leave, fade-out. Knows nothing of the window; the window applies
-// the opacity level and closes itself when told the fade-out has ended.
+// the opacity level and closes itself when told the fade-out has ended. Its
+// two timers (the steps and display time, the pointer check) come from the
+// clock it is given.
 class AlertAnimation : public QObject
 {
     Q_OBJECT
@@ -27,7 +31,8 @@ public:
     static constexpr int PointerCheckInterval = 200;
 
     // pointerInside is asked at every pointer check and when a hold ends.
-    explicit AlertAnimation(std::function<bool()> pointerInside, QObject* parent = nullptr);
+    AlertAnimation(std::function<bool()> pointerInside, AnimationClock& clock,
+                   QObject* parent = nullptr);
 
     void start();
     void stop();
@@ -73,8 +78,8 @@ private:
     void setState(State state);
 
     std::function<bool()> m_pointerSource;
-    QTimer m_stepTimer;
-    QTimer m_pointerTimer;
+    std::unique_ptr<AnimationClock::Timer> m_stepTimer;
+    std::unique_ptr<AnimationClock::Timer> m_pointerTimer;
     State m_state = State::Hidden;
     int m_level = 0;
     int m_step = 0;

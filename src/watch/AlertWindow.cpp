@@ -32,8 +32,19 @@ QRect workArea()
 } // namespace
 
 AlertWindow::AlertWindow(QWidget* parent)
+    : AlertWindow(std::make_unique<QtAnimationClock>(), nullptr, parent)
+{}
+
+AlertWindow::AlertWindow(AnimationClock& clock, QWidget* parent)
+    : AlertWindow(nullptr, &clock, parent)
+{}
+
+AlertWindow::AlertWindow(std::unique_ptr<AnimationClock> ownClock, AnimationClock* clock,
+                         QWidget* parent)
     : QWidget(parent, alertFlags), m_pointerSource([] { return QCursor::pos(); }),
-      m_animation([this] { return pointerInside(); }), m_fading(platformCanFade())
+      m_ownClock(std::move(ownClock)),
+      m_animation([this] { return pointerInside(); }, clock ? *clock : *m_ownClock),
+      m_fading(platformCanFade())
 {
     m_headerFont = AlertLook::headerFont();
     m_messageFont = AlertLook::messageFont();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace oz {
 
@@ -24,7 +25,10 @@ public:
     using State = AlertAnimation::State;
     enum class Part { None, Message, CloseButton, DropDownButton };
 
+    // Runs its animation on QTimer.
     explicit AlertWindow(QWidget* parent = nullptr);
+    // Runs its animation on the given clock, which outlives the window.
+    explicit AlertWindow(AnimationClock& clock, QWidget* parent = nullptr);
     ~AlertWindow() override;
 
     void setHeaderText(const QString& text);
@@ -86,6 +90,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    AlertWindow(std::unique_ptr<AnimationClock> ownClock, AnimationClock* clock, QWidget* parent);
     bool pointerInside() const;
     void applyLevel(int level);
     void relayout();
@@ -102,6 +107,7 @@ private:
     AlertMessageLayout m_messageLayout;
     QPointer<QMenu> m_menu;
     std::function<QPoint()> m_pointerSource;
+    std::unique_ptr<AnimationClock> m_ownClock;
     AlertAnimation m_animation;
     Part m_hover = Part::None;
     Part m_pressed = Part::None;

@@ -6,7 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/NumberField.h"
 #include "app/SettingsWindow.h"
-#include "app/TrayMenu.h"
+#include "ui/TrayMenu.h"
 
 #include <QApplication>
 #include <QBitmap>

@@ -8,7 +8,7 @@
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
-#include "app/TrayMenu.h"
+#include "ui/TrayMenu.h"
 #include "watch/AlertLook.h"
 #include "watch/AlertWindow.h"
 #include "watch/PollCycle.h"
@@ -46,6 +46,22 @@ bool xdotool(const QStringList& arguments)
 {
     return QProcess::execute(hostTool(QStringLiteral("xdotool")), arguments) == 0;
 }
+
+// Counts the mouse releases the program is given, whichever window has them.
+class ReleaseCounter : public QObject
+{
+public:
+    ReleaseCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    int releases = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType())
+            ++releases;
+        return false;
+    }
+};
 
 bool clickAt(const QPoint& p, int button, int repeat = 1)
 {
@@ -258,12 +274,18 @@ private slots:
         announce(1);
         w->overviewVisible = [] { return true; };
         bool checked = false;
-        QTimer::singleShot(300, this, [&] {
-            QVERIFY(w->trayMenu().isVisible());
+        // looked at as soon as the menu is open
+        QTimer look;
+        look.setInterval(10);
+        connect(&look, &QTimer::timeout, this, [&] {
+            if (!w->trayMenu().isVisible())
+                return;
+            look.stop();
             expectEnabled(w->trayMenu(), true, false);
             checked = true;
             w->trayMenu().close();
         });
+        look.start();
         QTest::mouseClick(&w->alert(), Qt::LeftButton, {},
                           AlertLook::dropDownButtonRect().center());
         QVERIFY(checked);
@@ -312,8 +334,11 @@ private slots:
         for (QWidget* t : QApplication::topLevelWidgets())
             if (t->isVisible())
                 before << t;
+        ReleaseCounter counter;
         QVERIFY(clickAt(iconPlace().center(), 1, 2));
-        QTest::qWait(500);
+        // both clicks have reached the program, and what they started has run
+        QTRY_COMPARE(counter.releases, 2);
+        QCoreApplication::processEvents();
         for (QWidget* t : QApplication::topLevelWidgets())
             if (t->isVisible() && !before.contains(t) && !t->inherits("QTipLabel"))
                 QFAIL(

@@ -63,7 +63,7 @@ private slots:
     {
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
         TrayIcon tray;
-        QTest::qWait(300);
+        QCoreApplication::processEvents();
         QVERIFY(!tray.isVisibleInTray());
 
         QVERIFY(startTrayHost());

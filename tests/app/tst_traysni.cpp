@@ -10,7 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
-#include "app/TrayMenu.h"
+#include "ui/TrayMenu.h"
 #include "watch/AlertWindow.h"
 #include "watch/PollCycle.h"
 
@@ -186,7 +186,9 @@ private slots:
         QVERIFY(!w->tray().blinking());
         QTRY_VERIFY(SniHost::showsPicture(host.iconPixmaps(item)));
         QTRY_VERIFY(panelShowsPicture());
-        QTest::qWait(1200);
+        // and nothing is left that would change it
+        QCoreApplication::processEvents();
+        QVERIFY(!w->tray().blinking());
         QVERIFY(SniHost::showsPicture(host.iconPixmaps(item)));
     }
 
@@ -268,15 +270,18 @@ private slots:
         QPoint icon;
         QTRY_VERIFY(!(icon = iconInPanel()).isNull());
         const QStringList before = mappedWindows();
+        const QRect menuArea(0, panelArea().bottom() - 300, 400, 301);
+        const QImage withoutMenu = screen().copy(menuArea);
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(icon.x()),
                          QString::number(icon.y()), QStringLiteral("click"), QStringLiteral("3")}));
         // the panel asked the program and opened its own menu window
         QTRY_VERIFY(asked > 0);
         QStringList menus;
         QTRY_VERIFY((menus = mappedWindows()).size() > before.size());
-        QTest::qWait(300);
-        Session::keepShot(screen().copy(0, panelArea().bottom() - 300, 400, 301),
-                          QStringLiteral("sni-tray-menu"));
+        // drawn, and so ready for the keys
+        QImage withMenu;
+        QTRY_VERIFY((withMenu = screen().copy(menuArea)) != withoutMenu);
+        Session::keepShot(withMenu, QStringLiteral("sni-tray-menu"));
         // chosen with the keyboard as a user may: the first entry that can
         // be chosen is "Přehled nových", the third "Nastavení sledování"
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"),

@@ -7,6 +7,8 @@
 #include "platform/DateText.h"
 
 #include <QBuffer>
+#include <QCollator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTcpServer>
@@ -14,6 +16,7 @@
 #include <QtTest>
 #include <atomic>
 #include <future>
+#include <optional>
 #include <thread>
 
 using namespace oz;
@@ -69,6 +72,15 @@ private slots:
             "INSERT INTO sorted VALUES (1,'čáp',30,'2024-01-03 10:00:00'),"
             "(2,NULL,10,NULL),(3,'auto',NULL,'2023-12-31 23:59:59'),"
             "(4,'Cibule',20,'2024-01-01 00:00:00'),(5,'dům',20,'2024-01-02 00:00:00')"));
+        // Enough rows for every way through the sort: long alike beginnings,
+        // repeats, NULLs, case, "ch" and the Czech letters.
+        db->exec(QStringLiteral("CREATE TABLE many (id INT PRIMARY KEY, t VARCHAR(80) NULL, "
+                                "n INT NULL) DEFAULT CHARSET=cp1250"));
+        db->exec(QStringLiteral(
+            "INSERT INTO many SELECT seq, if(seq % 97 = 0, NULL, concat(elt(1 + seq % 10, "
+            "'Chrudim ', 'Hradec ', 'hradec ', 'Čáslav ', 'Cheb ', 'Ústí ', 'Ústí nad Labem ', "
+            "'Ivančice ', 'Společnost s ručením omezeným Dvořák a synové ', ''), seq % 1000)), "
+            "if(seq % 89 = 0, NULL, seq % 300) FROM seq_1_to_30000"));
     }
 
     void cleanupTestCase()
@@ -131,30 +143,51 @@ private slots:
         QVERIFY(!c.Connected());
     }
 
+    void portZeroMeans3306_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("serverPort");
+        QTest::newRow("zero") << 0 << 3306;
+        QTest::newRow("3306") << 3306 << 3306;
+        QTest::newRow("another") << 3307 << 3307;
+    }
+
     void portZeroMeans3306()
     {
-        // A listener on 3306 that hangs up at once: the attempt must reach it.
-        std::promise<bool> listening;
+        QFETCH(int, port);
+        QFETCH(int, serverPort);
+        DbConnection c;
+        c.setPort(port);
+        QCOMPARE(c.serverPort(), serverPort);
+    }
+
+    void connectsToTheServerPort()
+    {
+        // A listener on a port the system picks, hanging up at once: the
+        // attempt must reach it.
+        std::promise<quint16> listening;
         std::atomic<bool> accepted{false};
         std::thread peer([&] {
             QTcpServer listener;
-            const bool ok = listener.listen(QHostAddress::LocalHost, 3306);
-            listening.set_value(ok);
-            if (ok && listener.waitForNewConnection(10000)) {
+            const bool ok = listener.listen(QHostAddress::LocalHost, 0);
+            listening.set_value(ok ? listener.serverPort() : 0);
+            if (ok && listener.waitForNewConnection(30000)) {
                 accepted = true;
                 delete listener.nextPendingConnection();
             }
         });
-        if (!listening.get_future().get()) {
+        const quint16 port = listening.get_future().get();
+        if (port == 0) {
             peer.join();
-            QSKIP("port 3306 is taken on this machine");
+            QFAIL("no listener on a free port");
         }
         DbConnection c;
         db->configure(c);
-        c.setPort(0);
+        c.setPort(port);
         c.setProperties({QStringLiteral("timeout=3")});
-        QVERIFY(errorOf([&] { c.Connect(); }).startsWith(QStringLiteral("SQL Error: ")));
+        const QString error = errorOf([&] { c.Connect(); });
         peer.join();
+        QVERIFY2(error.startsWith(QStringLiteral("SQL Error: ")), qPrintable(error));
         QVERIFY(accepted);
     }
 
@@ -375,6 +408,109 @@ private slots:
         QCOMPARE(q.FieldByName(QStringLiteral("id")).AsInteger(), 5);
         q.Refresh();
         QCOMPARE(q.FieldByName(QStringLiteral("id")).AsInteger(), 5);
+    }
+
+    // The order of a sort against QCollator comparing the rows pair by pair
+    // in a stable sort: NULL first ascending, equal rows in delivery order.
+    void sortOrdersAsTheCollator_data()
+    {
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QStringList>("keys"); // column, "-" before it for descending
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("text") << "t" << QStringList{"t"} << "cs_CZ";
+        QTest::newRow("text descending") << "t DESC" << QStringList{"-t"} << "cs_CZ";
+        QTest::newRow("text, number descending")
+            << "t, n desc" << QStringList{"t", "-n"} << "cs_CZ";
+        QTest::newRow("number, text descending")
+            << "n; t desc" << QStringList{"n", "-t"} << "cs_CZ";
+        QTest::newRow("text in the C locale") << "t" << QStringList{"t"} << "C";
+    }
+
+    void sortOrdersAsTheCollator()
+    {
+        QFETCH(QString, fields);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        const auto czech =
+            qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia)); });
+        DbQuery q;
+        q.setConnection(&conn);
+        q.SQL().add(QStringLiteral("select id, t, n from many"));
+        q.Open();
+        struct Row
+        {
+            int id;
+            std::optional<QString> t;
+            std::optional<int> n;
+        };
+        std::vector<Row> rows;
+        for (q.First(); !q.Eof(); q.Next()) {
+            const DbField& t = q.FieldByName(QStringLiteral("t"));
+            const DbField& n = q.FieldByName(QStringLiteral("n"));
+            rows.push_back({q.FieldByName(QStringLiteral("id")).AsInteger(),
+                            t.IsNull() ? std::nullopt : std::optional(t.AsString()),
+                            n.IsNull() ? std::nullopt : std::optional(n.AsInteger())});
+        }
+        QCOMPARE(rows.size(), size_t(30000));
+        QCollator collator{QLocale()};
+        collator.setCaseSensitivity(Qt::CaseSensitive);
+        const auto compare = [&](const Row& a, const Row& b, const QString& key) {
+            const auto nulls = [](bool x, bool y) { return x == y ? 0 : (x ? -1 : 1); };
+            if (key.endsWith(u't'))
+                return a.t && b.t ? collator.compare(*a.t, *b.t) : nulls(!a.t, !b.t);
+            return a.n && b.n ? (*a.n < *b.n ? -1 : (*b.n < *a.n ? 1 : 0)) : nulls(!a.n, !b.n);
+        };
+        std::vector<Row> expected = rows;
+        std::stable_sort(expected.begin(), expected.end(), [&](const Row& a, const Row& b) {
+            for (const QString& key : keys) {
+                const int c = compare(a, b, key);
+                if (c != 0)
+                    return key.startsWith(u'-') ? c > 0 : c < 0;
+            }
+            return false;
+        });
+
+        q.setSortedFields(fields);
+        int pos = 0;
+        for (q.First(); !q.Eof(); q.Next(), ++pos) {
+            const int id = q.FieldByName(QStringLiteral("id")).AsInteger();
+            if (id != expected[size_t(pos)].id)
+                QFAIL(qPrintable(QStringLiteral("at %1: id %2, expected %3 (%4)")
+                                     .arg(pos)
+                                     .arg(id)
+                                     .arg(expected[size_t(pos)].id)
+                                     .arg(expected[size_t(pos)].t.value_or("NULL"))));
+        }
+        QCOMPARE(pos, 30000);
+    }
+
+    // A sort is worked out once per result: rows read anew are sorted anew.
+    void sortFollowsRowsReadAnew()
+    {
+        DbQuery q;
+        q.setConnection(&conn);
+        q.SQL().add(QStringLiteral("select * from sorted order by id"));
+        q.Open();
+        const auto ids = [&] {
+            QStringList out;
+            for (q.First(); !q.Eof(); q.Next())
+                out << q.FieldByName(QStringLiteral("id")).AsString();
+            return out.join(u',');
+        };
+        q.setSortedFields(QStringLiteral("name"));
+        QCOMPARE(ids(), QStringLiteral("2,3,4,1,5"));
+        const auto restore = qScopeGuard(
+            [&] { db->exec(QStringLiteral("UPDATE sorted SET name = 'dům' WHERE id = 5")); });
+        db->exec(QStringLiteral("UPDATE sorted SET name = 'ábel' WHERE id = 5"));
+        q.Refresh();
+        QCOMPARE(ids(), QStringLiteral("2,5,3,4,1"));
+        q.setSortedFields(QStringLiteral("name desc"));
+        QCOMPARE(ids(), QStringLiteral("1,4,3,5,2"));
+        db->exec(QStringLiteral("UPDATE sorted SET name = 'žába' WHERE id = 5"));
+        q.Close();
+        q.Open();
+        QCOMPARE(ids(), QStringLiteral("5,1,4,3,2"));
     }
 
     void refreshKeepsTheRow()

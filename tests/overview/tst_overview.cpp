@@ -7,7 +7,6 @@
 #include "TcpProxy.h"
 #include "TempAppDir.h"
 #include "TestDb.h"
-#include "app/WindowPlacementStorage.h"
 #include "db/DbError.h"
 #include "overview/DocumentOpener.h"
 #include "overview/NotePopup.h"
@@ -17,6 +16,7 @@
 #include "overview/OverviewWindow.h"
 #include "platform/ErrorReporter.h"
 #include "report/NoticeReport.h"
+#include "ui/WindowPlacementStorage.h"
 #include "watch/WatchSettings.h"
 
 #include <QCheckBox>
@@ -498,8 +498,10 @@ private slots:
         QCOMPARE(popup->closeTimer().interval(), 5000);
         popup->opacitySlider().setValue(155);
         QCOMPARE(popup->windowOpacity(), 155 / 255.0);
-        QVERIFY(QTest::qWaitFor([&] { return !popup->isShowing(); }, 7000)); // five seconds pass
+        // The five seconds are up: the timer's tick, without waiting for it.
+        QVERIFY(QMetaObject::invokeMethod(const_cast<QTimer*>(&popup->closeTimer()), "timeout"));
         QVERIFY(!popup->isShowing());
+        QVERIFY(!popup->closeTimerRunning());
         QVERIFY(TempAppDir::readBytes(app->programIni())
                     .contains("[TForm3]\r\nsuiTrackBar1_Position=155\r\n"));
 

@@ -2,8 +2,8 @@
 // storage's rules on top.
 #include "PlantedLink.h"
 #include "TempAppDir.h"
-#include "app/WindowPlacementStorage.h"
 #include "platform/IniProfile.h"
+#include "ui/WindowPlacementStorage.h"
 
 #include <QDir>
 #include <QtTest>

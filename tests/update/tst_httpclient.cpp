@@ -326,7 +326,7 @@ private slots:
     {
         ScriptedPeer peer;
         QVERIFY(peer.start(QStringLiteral("accept\n") + request("/x", "127.0.0.1") + requestEnd() +
-                           QStringLiteral("sleep 1\n"
+                           QStringLiteral("wait-go\n"
                                           "sendraw HTTP/1.0 200 OK\\r\\n\\r\\ndone\n"
                                           "close\n")));
         QBuffer body;
@@ -335,13 +335,15 @@ private slots:
         http.setUrl(QStringLiteral("127.0.0.1:%1/x").arg(peer.port()));
         http.setReceiver(&body);
         QString refusal;
-        // An event handled during the wait tries the client again.
-        QTimer::singleShot(100, &http, [&] {
+        // An event handled during the wait tries the client again; the
+        // reply comes after that.
+        QTimer::singleShot(0, &http, [&] {
             try {
                 http.get();
             } catch (const Error& e) {
                 refusal = e.text();
             }
+            peer.go();
         });
         http.get();
         QCOMPARE(refusal, QStringLiteral("HTTP component is busy"));

@@ -1,6 +1,7 @@
 // The alert on a real X display: it must never take the keyboard focus, and
-// it follows the real pointer.
+// it follows the real pointer. Its animation runs on a clock the test steps.
 #include "HostTools.h"
+#include "SteppedAnimationClock.h"
 #include "watch/AlertWindow.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <memory>
 
 using namespace oz;
+using oz::test::SteppedAnimationClock;
 using State = AlertWindow::State;
 
 class TestAlertFocus : public QObject
@@ -22,6 +24,7 @@ class TestAlertFocus : public QObject
 
     std::unique_ptr<QWidget> editor;
     QLineEdit* edit = nullptr;
+    std::unique_ptr<SteppedAnimationClock> clock;
     std::unique_ptr<AlertWindow> alert;
 
     void expectFocusUnchanged()
@@ -57,7 +60,8 @@ private slots:
         edit->setFocus();
         QTRY_VERIFY(edit->hasFocus());
 
-        alert = std::make_unique<AlertWindow>();
+        clock = std::make_unique<SteppedAnimationClock>();
+        alert = std::make_unique<AlertWindow>(*clock);
         alert->setHeaderText(QStringLiteral("Dodací list: 1234 (+1!)"));
         alert->setMessageText(
             QStringLiteral("(05.03.2024 10:00:00, pc: 12, stř.: 3)\rŽelezářství Říha a "
@@ -67,6 +71,7 @@ private slots:
     void cleanup()
     {
         alert.reset();
+        clock.reset();
         editor.reset();
     }
 
@@ -74,7 +79,8 @@ private slots:
     {
         alert->showAlert();
         QVERIFY(QTest::qWaitForWindowExposed(alert.get()));
-        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Displaying, 3000);
+        clock->advance(250);
+        QCOMPARE(alert->state(), State::Displaying);
         expectFocusUnchanged();
         QCOMPARE(alert->frameGeometry().bottomRight(),
                  QGuiApplication::primaryScreen()->availableGeometry().bottomRight());
@@ -98,12 +104,15 @@ private slots:
         QSignalSpy clicked(alert.get(), &AlertWindow::messageClicked);
         alert->showAlert();
         QVERIFY(QTest::qWaitForWindowExposed(alert.get()));
-        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Displaying, 3000);
+        clock->advance(250);
+        QCOMPARE(alert->state(), State::Displaying);
         const QPoint message = alert->messageLayout().lineRect(0).center();
         QVERIFY(realClick(alert->mapToGlobal(QPoint(20, 60))));
         QVERIFY(realClick(alert->mapToGlobal(message)));
         QTRY_COMPARE(clicked.count(), 1);
-        QTest::qWait(300);
+        // The window manager acts on the press, before the window sees the
+        // click; any focus change it made arrives within this.
+        QTest::qWait(150);
         expectFocusUnchanged();
         QVERIFY(alert->isShowing());
     }
@@ -114,13 +123,16 @@ private slots:
         alert->showAlert();
         QVERIFY(QTest::qWaitForWindowExposed(alert.get()));
         QCursor::setPos(alert->geometry().center());
-        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Idle, 9000);
-        QTest::qWait(1000);
+        // Each pointer check asks the X server where the pointer is.
+        clock->advance(5250);
+        QCOMPARE(alert->state(), State::Idle);
+        clock->advance(60000);
         QCOMPARE(alert->state(), State::Idle);
         QCOMPARE(closed.count(), 0);
 
         QCursor::setPos(10, 10);
-        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 2000);
+        clock->advance(700);
+        QCOMPARE(closed.count(), 1);
         expectFocusUnchanged();
     }
 };

@@ -1,5 +1,6 @@
 // The alert window on the offscreen platform, with the pointer position
-// supplied by the test.
+// supplied by the test and its animation on a clock the test steps.
+#include "SteppedAnimationClock.h"
 #include "watch/AlertLook.h"
 #include "watch/AlertWindow.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 
 using namespace oz;
+using oz::test::SteppedAnimationClock;
 using State = AlertWindow::State;
 
 namespace {
@@ -19,10 +21,10 @@ const QString Header = QStringLiteral("Faktura přijatá: 240117 (+2!)");
 const QString Message = QStringLiteral("(05.03.2024 10:00:00, pc: 12, stř.: 3)\r"
                                        "Autodíly Šťastný s.r.o., IČO: 12345678\rZáloha");
 
-// Generous bounds: the window's own times are 250 ms, 5000 ms and 500 ms.
-constexpr int UntilDisplayed = 3000;
-constexpr int UntilFadingOut = 9000;
-constexpr int UntilClosed = 10000;
+// Long enough for any showing to run out by itself.
+constexpr int RunOut = 10000;
+// Far longer than any of the window's own times.
+constexpr int TenMinutes = 600000;
 
 bool hasColor(const QImage& image, const QRect& rect, const QColor& color)
 {
@@ -39,10 +41,13 @@ class TestAlertWindow : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<SteppedAnimationClock> clock;
     std::unique_ptr<AlertWindow> alert;
     QPoint pointer;
     QList<State> states;
+    QList<qint64> stateTimes;
     QList<int> levels;
+    QList<qint64> levelTimes;
     QList<double> opacities;
 
     QPoint outside() const { return QPoint(0, 0); }
@@ -54,20 +59,31 @@ private slots:
     {
         pointer = outside();
         states.clear();
+        stateTimes.clear();
         levels.clear();
+        levelTimes.clear();
         opacities.clear();
-        alert = std::make_unique<AlertWindow>();
+        clock = std::make_unique<SteppedAnimationClock>();
+        alert = std::make_unique<AlertWindow>(*clock);
         alert->setPointerSource([this] { return pointer; });
         alert->setHeaderText(Header);
         alert->setMessageText(Message);
-        connect(alert.get(), &AlertWindow::stateChanged, this, [this](State s) { states << s; });
+        connect(alert.get(), &AlertWindow::stateChanged, this, [this](State s) {
+            states << s;
+            stateTimes << clock->now();
+        });
         connect(alert.get(), &AlertWindow::opacityLevelChanged, this, [this](int level) {
             levels << level;
+            levelTimes << clock->now();
             opacities << alert->windowOpacity();
         });
     }
 
-    void cleanup() { alert.reset(); }
+    void cleanup()
+    {
+        alert.reset();
+        clock.reset();
+    }
 
     void sitsInTheCornerOfTheWorkArea_data()
     {
@@ -108,81 +124,122 @@ private slots:
     void runsOutByItself_data()
     {
         QTest::addColumn<bool>("fading");
-        QTest::addColumn<QList<double>>("fadeIn");
-        QTest::addColumn<QList<double>>("fadeOut");
-        const QList<int> in = {25, 51, 76, 102, 127, 153, 178, 204, 255};
-        const QList<int> out = {230, 204, 179, 153, 128, 102, 77, 51, 26, 0};
-        QList<double> inOpacity, outOpacity, solidIn(in.size(), 1.0), solidOut(out.size(), 1.0);
-        for (int l : in)
-            inOpacity << l / 255.0;
-        for (int l : out)
-            outOpacity << l / 255.0;
-        QTest::newRow("translucent windows") << true << inOpacity << outOpacity;
-        QTest::newRow("no translucency") << false << solidIn << solidOut;
+        QTest::addColumn<QList<double>>("opacity");
+        const QList<int> steps = {25,  51,  76,  102, 127, 153, 178, 204, 255, // fade-in
+                                  230, 204, 179, 153, 128, 102, 77,  51,  26,  0};
+        QList<double> translucent, solid(steps.size(), 1.0);
+        for (int l : steps)
+            translucent << l / 255.0;
+        QTest::newRow("translucent windows") << true << translucent;
+        QTest::newRow("no translucency") << false << solid;
     }
 
     void runsOutByItself()
     {
         QFETCH(bool, fading);
-        QFETCH(QList<double>, fadeIn);
-        QFETCH(QList<double>, fadeOut);
+        QFETCH(QList<double>, opacity);
         alert->setFadingEnabled(fading);
         QSignalSpy closed(alert.get(), &AlertWindow::closed);
         alert->showAlert();
         QCOMPARE(alert->state(), State::FadingIn);
         QCOMPARE(alert->windowOpacity(), fading ? 0.0 : 1.0);
 
-        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Displaying, UntilDisplayed);
-        QCOMPARE(levels, (QList<int>{25, 51, 76, 102, 127, 153, 178, 204, 255}));
-        QCOMPARE(opacities, fadeIn);
+        clock->advance(250);
+        QCOMPARE(alert->state(), State::Displaying);
+        QCOMPARE(alert->opacityLevel(), 255);
         QCOMPARE(alert->opacityStep(), 10);
-        // The display time is 5 s; well inside it nothing has changed.
-        QTest::qWait(1500);
+        clock->advance(4999);
         QCOMPARE(alert->state(), State::Displaying);
         QVERIFY(alert->isShowing());
 
-        levels.clear();
-        opacities.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, UntilClosed);
+        clock->advance(RunOut);
+        QCOMPARE(closed.count(), 1);
         QVERIFY(!alert->isShowing());
         QCOMPARE(states, (QList<State>{State::FadingIn, State::Displaying, State::Idle,
                                        State::FadingOut, State::Hidden}));
-        QCOMPARE(levels, (QList<int>{230, 204, 179, 153, 128, 102, 77, 51, 26, 0}));
-        QCOMPARE(opacities, fadeOut);
+        // Full strength 250 ms after showing, for 5000 ms; the fade-out
+        // starts at the next pointer check (every 200 ms) and takes 500 ms.
+        QCOMPARE(stateTimes, (QList<qint64>{0, 250, 5250, 5400, 5900}));
+        QCOMPARE(levels, (QList<int>{25, 51, 76, 102, 127, 153, 178, 204, 255, //
+                                     230, 204, 179, 153, 128, 102, 77, 51, 26, 0}));
+        QCOMPARE(levelTimes,
+                 (QList<qint64>{50, 75, 100, 125, 150, 175, 200, 225, 250, //
+                                5450, 5500, 5550, 5600, 5650, 5700, 5750, 5800, 5850, 5900}));
+        QCOMPARE(opacities, opacity);
+    }
+
+    // How the window learns that the pointer went.
+    void pointerRestingKeepsItUntilItLeaves_data()
+    {
+        QTest::addColumn<bool>("leaveEvent");
+        QTest::newRow("pointer check") << false;
+        QTest::newRow("leave event") << true;
     }
 
     void pointerRestingKeepsItUntilItLeaves()
     {
+        QFETCH(bool, leaveEvent);
         QSignalSpy closed(alert.get(), &AlertWindow::closed);
         alert->showAlert();
         pointer = inside();
-        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Idle, UntilFadingOut);
-        QTest::qWait(1200);
+        clock->advance(5250);
+        QCOMPARE(alert->state(), State::Idle);
+        clock->advance(TenMinutes);
         QCOMPARE(alert->state(), State::Idle);
         QCOMPARE(alert->opacityLevel(), 255);
         QCOMPARE(closed.count(), 0);
-
         QVERIFY(!states.contains(State::FadingOut));
 
         pointer = outside();
-        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 2000);
+        const qint64 left = clock->now();
+        if (leaveEvent) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(alert.get(), &leave);
+            QCOMPARE(alert->state(), State::FadingOut); // at once
+        } else {
+            clock->advance(200);
+            QCOMPARE(alert->state(), State::FadingOut);
+        }
+        QVERIFY(stateTimes.last() <= left + 200);
+        // and ends 500 ms after it began
+        clock->advance(int(stateTimes.last() + 499 - clock->now()));
+        QCOMPARE(closed.count(), 0);
+        clock->advance(1);
+        QCOMPARE(closed.count(), 1);
+    }
+
+    void pointerEnteringDuringFadeOutRestoresIt_data()
+    {
+        QTest::addColumn<bool>("enterEvent");
+        QTest::newRow("pointer check") << false;
+        QTest::newRow("enter event") << true;
     }
 
     void pointerEnteringDuringFadeOutRestoresIt()
     {
+        QFETCH(bool, enterEvent);
         QSignalSpy closed(alert.get(), &AlertWindow::closed);
         alert->showAlert();
-        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::FadingOut, UntilFadingOut);
+        clock->advance(5500); // two steps into the fade-out
+        QCOMPARE(alert->state(), State::FadingOut);
+        QCOMPARE(alert->opacityLevel(), 204);
         pointer = inside();
-        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Idle, 1000);
+        if (enterEvent) {
+            QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(pointer));
+            QApplication::sendEvent(alert.get(), &enter);
+        } else {
+            clock->advance(100);
+        }
+        QCOMPARE(alert->state(), State::Idle);
         QCOMPARE(alert->opacityLevel(), 255);
         QCOMPARE(alert->windowOpacity(), 1.0);
-        QTest::qWait(1200);
+        clock->advance(TenMinutes);
         QCOMPARE(alert->state(), State::Idle);
         QVERIFY(alert->isShowing());
 
         pointer = outside();
-        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 2000);
+        clock->advance(700);
+        QCOMPARE(closed.count(), 1);
         QCOMPARE(alert->opacityLevel(), 0);
     }
 
@@ -190,7 +247,8 @@ private slots:
     {
         QSignalSpy closed(alert.get(), &AlertWindow::closed);
         alert->showAlert();
-        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Displaying, UntilDisplayed);
+        clock->advance(250);
+        QCOMPARE(alert->state(), State::Displaying);
         QTest::mouseClick(alert.get(), Qt::LeftButton, {}, AlertLook::closeButtonRect().center());
         QCOMPARE(closed.count(), 1);
         QVERIFY(!alert->isShowing());
@@ -207,12 +265,15 @@ private slots:
         connect(alert.get(), &AlertWindow::shown, this, [&] { events << "shown"; });
         connect(alert.get(), &AlertWindow::closed, this, [&] { events << "closed"; });
         alert->showAlert();
-        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Displaying, UntilDisplayed);
+        clock->advance(250);
+        QCOMPARE(alert->state(), State::Displaying);
         QVERIFY(alert->showAlert());
         QCOMPARE(events, (QStringList{"shown", "closed", "shown"}));
         QVERIFY(alert->isShowing());
         QCOMPARE(alert->state(), State::FadingIn);
-        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Displaying, UntilDisplayed);
+        QCOMPARE(alert->opacityLevel(), 0);
+        clock->advance(250);
+        QCOMPARE(alert->state(), State::Displaying);
     }
 
     void onlyTheMessageTextIsClickable_data()
@@ -303,29 +364,46 @@ private slots:
                 tags / 2);
     }
 
+    // When the click comes: while the alert shows at full strength, or once
+    // it has begun to fade.
+    void fadeOutWaitsForTheClickHandler_data()
+    {
+        QTest::addColumn<int>("clickAfter");
+        QTest::addColumn<State>("clickedIn");
+        QTest::newRow("displaying") << 250 << State::Displaying;
+        QTest::newRow("fading out") << 5500 << State::FadingOut;
+    }
+
     void fadeOutWaitsForTheClickHandler()
     {
+        QFETCH(int, clickAfter);
+        QFETCH(State, clickedIn);
         QSignalSpy closed(alert.get(), &AlertWindow::closed);
         QList<State> during;
         connect(alert.get(), &AlertWindow::messageClicked, this, [&] {
+            // At full strength from the start of the handler.
+            QCOMPARE(alert->opacityLevel(), 255);
             // Like a modal box: the pointer goes elsewhere and the handler
             // outlasts the display time and a whole fade-out.
             pointer = outside();
-            QTest::qWait(6500);
+            clock->advance(RunOut);
             during = states;
             QCOMPARE(alert->state(), State::Idle);
             QCOMPARE(alert->opacityLevel(), 255);
             QVERIFY(alert->isShowing());
         });
         alert->showAlert();
-        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Displaying, UntilDisplayed);
+        clock->advance(clickAfter);
+        QCOMPARE(alert->state(), clickedIn);
+        states.clear();
         pointer = alert->mapToGlobal(messagePoint());
         QTest::mouseClick(alert.get(), Qt::LeftButton, {}, messagePoint());
         QVERIFY(!during.isEmpty());
         QVERIFY(!during.contains(State::FadingOut));
         // Handler done, pointer away: it goes at once.
         QCOMPARE(alert->state(), State::FadingOut);
-        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 2000);
+        clock->advance(500);
+        QCOMPARE(closed.count(), 1);
     }
 
     void fadeOutWaitsForTheDropDownMenu()
@@ -336,7 +414,9 @@ private slots:
         QList<State> during;
         connect(&menu, &QMenu::aboutToShow, this, [&] {
             ++opened;
-            QTimer::singleShot(6500, &menu, [&] {
+            // Once the menu runs its own loop: time passes while it is open.
+            QTimer::singleShot(0, &menu, [&] {
+                clock->advance(RunOut);
                 during = states;
                 QCOMPARE(alert->state(), State::Idle);
                 pointer = outside();
@@ -346,7 +426,8 @@ private slots:
         alert->setDropDownMenu(&menu);
         QSignalSpy closed(alert.get(), &AlertWindow::closed);
         alert->showAlert();
-        QTRY_COMPARE_WITH_TIMEOUT(alert->state(), State::Displaying, UntilDisplayed);
+        clock->advance(250);
+        QCOMPARE(alert->state(), State::Displaying);
         const QPoint button = AlertLook::dropDownButtonRect().center();
         pointer = alert->mapToGlobal(button);
         QTest::mouseClick(alert.get(), Qt::LeftButton, {}, button);
@@ -354,7 +435,8 @@ private slots:
         QVERIFY(!during.isEmpty());
         QVERIFY(!during.contains(State::FadingOut));
         QCOMPARE(alert->state(), State::FadingOut);
-        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 2000);
+        clock->advance(500);
+        QCOMPARE(closed.count(), 1);
     }
 
     void paintsCaptionBodyAndFrame_data()
@@ -404,6 +486,46 @@ private slots:
         QCOMPARE(button.pixelColor(close.topLeft()).rgb(), QColor(0x00, 0x33, 0x66).rgb());
         QCOMPARE(button.pixelColor(close.topLeft() + QPoint(2, 1)).rgb(),
                  QColor(0xB5, 0xBE, 0xD6).rgb());
+    }
+
+    // The program's clock: QTimer, in real time (a few milliseconds).
+    void qtClockTicks()
+    {
+        QtAnimationClock real;
+        int ticks = 0;
+        auto timer = real.makeTimer([&] { ++ticks; }, AnimationClock::Precision::Precise);
+        timer->start(5, false);
+        QTRY_VERIFY(ticks >= 3);
+        timer->stop();
+        QVERIFY(!timer->isActive());
+        int seen = ticks;
+        QTest::qWait(30);
+        QCOMPARE(ticks, seen);
+
+        ticks = 0;
+        timer->start(5, true);
+        QVERIFY(timer->isActive());
+        QTRY_COMPARE(ticks, 1);
+        QVERIFY(!timer->isActive());
+        // Starting afresh replaces the tick that was due.
+        timer->start(60000, true);
+        timer->start(5, true);
+        QTRY_COMPARE(ticks, 2);
+        // A timer that is gone does not tick.
+        timer->start(5, true);
+        timer.reset();
+        QTest::qWait(30);
+        QCOMPARE(ticks, 2);
+    }
+
+    void windowOfItsOwnRunsOnQTimer()
+    {
+        AlertWindow own;
+        own.setPointerSource([] { return QPoint(0, 0); });
+        own.showAlert();
+        QCOMPARE(own.opacityLevel(), 0);
+        QTRY_VERIFY(own.opacityLevel() > 0); // the second fade-in step, 50 ms on
+        own.closeAlert();
     }
 };
 

@@ -8,7 +8,7 @@
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
-#include "app/TrayMenu.h"
+#include "ui/TrayMenu.h"
 #include "watch/AlertWindow.h"
 #include "watch/NotificationSound.h"
 #include "watch/PollCycle.h"
@@ -482,7 +482,9 @@ private slots:
             w->poll().Timer1Timer();
             cycleOver = true;
         });
-        QTimer::singleShot(300, this, [&] { w->trayMenu().endWatching()->trigger(); });
+        // The cycle is already waiting when this timer fires: it started
+        // first, and only its wait runs the events.
+        QTimer::singleShot(20, this, [&] { w->trayMenu().endWatching()->trigger(); });
         QElapsedTimer took;
         took.start();
         QCoreApplication::exec();

@@ -19,6 +19,8 @@ public:
     // else what went wrong.
     QString finish(int timeoutMs = 30000);
     QString error() const { return m_error; }
+    // Lets a script waiting at "wait-go" go on.
+    void go() { m_server.tell("go"); }
 
 private:
     QTemporaryFile m_file;

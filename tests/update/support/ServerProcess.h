@@ -22,6 +22,8 @@ public:
     QString error() const { return m_error; }
     // Waits for the program to end by itself; its exit status and stderr.
     bool finish(int timeoutMs, int& exitCode, QString& stderrText);
+    // A line to the program's standard input.
+    void tell(const QByteArray& line) { m_process.write(line + '\n'); }
     void stop();
 
 private:

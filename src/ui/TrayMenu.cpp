@@ -1,4 +1,4 @@
-#include "app/TrayMenu.h"
+#include "ui/TrayMenu.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "db/TextCodec.h"
+#include "platform/TextCodec.h"
 
 #include "platform/Cp1250.h"
 

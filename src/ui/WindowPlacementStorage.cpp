@@ -1,4 +1,4 @@
-#include "app/WindowPlacementStorage.h"
+#include "ui/WindowPlacementStorage.h"
 
 #include "platform/Convert.h"
 #include "platform/IniProfile.h"
