@@ -27,30 +27,71 @@ fi
 case "$cmd" in
 start)
   mkdir -p "$dir"
-  exec 3>"$dir/displayfd"
-  Xvfb -displayfd 3 -screen 0 "${OZ_DISPLAY_SCREEN:-1280x1024x24}" -nolisten tcp >"$dir/xvfb.log" 2>&1 &
-  echo $! >"$dir/xvfb.pid"
-  exec 3>&-
-  for _ in $(seq 1 100); do
-    [ -s "$dir/displayfd" ] && break
-    sleep 0.1
-  done
-  num=$(head -n1 "$dir/displayfd" | tr -d '[:space:]')
-  [ -n "$num" ] || { echo "Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
-  echo ":$num" >"$dir/display"
-  if [ $with_tray = 1 ]; then
-    DISPLAY=":$num" trayer --edge bottom --align right --widthtype pixel --width 200 \
-      --heighttype pixel --height 32 --transparent false >"$dir/trayer.log" 2>&1 &
-    echo $! >"$dir/trayer.pid"
-    # The tray host owns the _NET_SYSTEM_TRAY_S0 selection once it is up.
+  # Xvfb names the display it took through -displayfd, yet while other X
+  # servers start beside it (parallel fixtures, Weston's XWayland) it has
+  # been seen to name one and then not answer there. So a display counts
+  # only once it answers and its server still runs; otherwise it is tried
+  # again.
+  started_display=0
+  for attempt in 1 2 3 4 5; do
+    rm -f "$dir/displayfd"
+    exec 3>"$dir/displayfd"
+    Xvfb -displayfd 3 -screen 0 "${OZ_DISPLAY_SCREEN:-1280x1024x24}" -nolisten tcp \
+      >"$dir/xvfb.log" 2>&1 &
+    xvfb=$!
+    echo $xvfb >"$dir/xvfb.pid"
+    exec 3>&-
     for _ in $(seq 1 100); do
-      if DISPLAY=":$num" xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 &&
-         DISPLAY=":$num" xdpyinfo >/dev/null 2>&1; then
-        break
-      fi
+      [ -s "$dir/displayfd" ] && break
       sleep 0.1
     done
-    sleep 0.5
+    num=$(head -n1 "$dir/displayfd" | tr -d '[:space:]')
+    if [ -n "$num" ]; then
+      for _ in $(seq 1 50); do
+        if DISPLAY=":$num" xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb" 2>/dev/null; then
+          started_display=1
+          break
+        fi
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.1
+      done
+    fi
+    [ $started_display = 1 ] && break
+    echo "test-display: Xvfb attempt $attempt gave no display that answers" >&2
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  done
+  [ $started_display = 1 ] || { echo "Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; "$0" stop "$dir"; exit 1; }
+  echo ":$num" >"$dir/display"
+  if [ $with_tray = 1 ]; then
+    # The tray host is up once it owns the display's tray selection (asked
+    # through Debian's Python, which has python3-xlib).
+    tray_owned() {
+      DISPLAY=":$num" /usr/bin/python3 -c 'from Xlib import display
+d = display.Display()
+raise SystemExit(0 if d.get_selection_owner(d.intern_atom("_NET_SYSTEM_TRAY_S0")) else 1)' \
+        >/dev/null 2>&1
+    }
+    for attempt in 1 2 3; do
+      DISPLAY=":$num" trayer --edge bottom --align right --widthtype pixel --width 200 \
+        --heighttype pixel --height 32 --transparent false >"$dir/trayer.log" 2>&1 &
+      trayer=$!
+      echo $trayer >"$dir/trayer.pid"
+      for _ in $(seq 1 100); do
+        tray_owned && break
+        kill -0 "$trayer" 2>/dev/null || break
+        sleep 0.1
+      done
+      tray_owned && break
+      echo "test-display: trayer attempt $attempt did not take the tray" >&2
+      kill "$trayer" 2>/dev/null || true
+    done
+    tray_owned || {
+      echo "no tray host on :$num" >&2
+      cat "$dir/trayer.log" >&2
+      "$0" stop "$dir"
+      exit 1
+    }
   fi
   if [ $with_wm = 1 ]; then
     # A window manager decides focus the way a desktop does: new windows
