@@ -78,6 +78,33 @@ QString retrReply(const QByteArray& message)
     return s + QStringLiteral("send .\n");
 }
 
+// Script of a POP3 session that logs in as oz/tajne and fetches the update
+// message (one message of 500 bytes whose UIDL is uid) and quits.
+QString updateMailSession(const QString& uid)
+{
+    return QStringLiteral("accept\n"
+                          "send +OK ready\n"
+                          "expect USER oz\n"
+                          "send +OK\n"
+                          "expect PASS tajne\n"
+                          "send +OK\n"
+                          "expect STAT\n"
+                          "send +OK 1 500\n"
+                          "expect LAST\n"
+                          "send +OK 0\n"
+                          "expect LIST 1\n"
+                          "send +OK 1 500\n"
+                          "expect UIDL 1\n"
+                          "send +OK 1 ") +
+           uid +
+           QStringLiteral("\n"
+                          "expect RETR 1\n") +
+           retrReply(mail("Setupv08", {{"setupozk.ver", "v"}, {"setupozk.eee", "e"}})) +
+           QStringLiteral("expect QUIT\n"
+                          "send +OK\n"
+                          "expectclose\n");
+}
+
 } // namespace
 
 class TestVersionDownload : public QObject
@@ -470,26 +497,7 @@ sys.stdout.buffer.write(m.as_bytes(policy=policy.SMTP))
     void messageChangedBetweenSessionsIsKept()
     {
         ScriptedPeer peer;
-        const QString session1 =
-            QStringLiteral("accept\n"
-                           "send +OK ready\n"
-                           "expect USER oz\n"
-                           "send +OK\n"
-                           "expect PASS tajne\n"
-                           "send +OK\n"
-                           "expect STAT\n"
-                           "send +OK 1 500\n"
-                           "expect LAST\n"
-                           "send +OK 0\n"
-                           "expect LIST 1\n"
-                           "send +OK 1 500\n"
-                           "expect UIDL 1\n"
-                           "send +OK 1 update-uid\n"
-                           "expect RETR 1\n") +
-            retrReply(mail("Setupv08", {{"setupozk.ver", "v"}, {"setupozk.eee", "e"}})) +
-            QStringLiteral("expect QUIT\n"
-                           "send +OK\n"
-                           "expectclose\n");
+        const QString session1 = updateMailSession(QStringLiteral("update-uid"));
         // Meanwhile another client has taken the update mail away and a new
         // message has arrived under number 1.
         const QString session2 = QStringLiteral("accept\n"
@@ -516,29 +524,10 @@ sys.stdout.buffer.write(m.as_bytes(policy=policy.SMTP))
     void failedDeleteSessionEndsAsN()
     {
         ScriptedPeer peer;
-        QVERIFY(
-            peer.start(QStringLiteral("accept\n"
-                                      "send +OK ready\n"
-                                      "expect USER oz\n"
-                                      "send +OK\n"
-                                      "expect PASS tajne\n"
-                                      "send +OK\n"
-                                      "expect STAT\n"
-                                      "send +OK 1 500\n"
-                                      "expect LAST\n"
-                                      "send +OK 0\n"
-                                      "expect LIST 1\n"
-                                      "send +OK 1 500\n"
-                                      "expect UIDL 1\n"
-                                      "send +OK 1 u1\n"
-                                      "expect RETR 1\n") +
-                       retrReply(mail("Setupv08", {{"setupozk.ver", "v"}, {"setupozk.eee", "e"}})) +
-                       QStringLiteral("expect QUIT\n"
-                                      "send +OK\n"
-                                      "expectclose\n"
-                                      "accept\n"
-                                      "send -ERR maintenance\n"
-                                      "expectclose\n")));
+        QVERIFY(peer.start(updateMailSession(QStringLiteral("u1")) +
+                           QStringLiteral("accept\n"
+                                          "send -ERR maintenance\n"
+                                          "expectclose\n")));
         QCOMPARE(runPop3(peer.port(), QStringLiteral("tajne")), u'N');
         QCOMPARE(lines(transferLog()).last(),
                  QStringLiteral("setupozk.ver - chyba cteni, pripojeni"));
