@@ -199,6 +199,14 @@ build_qtbase() {
   # rest of Qt, or Qt6PrintSupport.dll does not link.
   sed -i 's/^#if QT_CONFIG(directwrite)$/#if QT_CONFIG(directwrite) \&\& QT_CONFIG(direct2d)/' \
     "$src/qt6-base/src/printsupport/platform/windows/qprintengine_win.cpp"
+  # Debian's Qt sources leave out the Wintab headers (their licence allows
+  # no changes), which the Windows platform plugin needs for tablets; Wine's
+  # headers of the same interface stand in.
+  mkdir -p "$src/qt6-base/src/3rdparty/wintab"
+  for h in wintab.h pktdef.h; do
+    [ -f "$src/qt6-base/src/3rdparty/wintab/$h" ] ||
+      cp "/usr/include/wine/wine/windows/$h" "$src/qt6-base/src/3rdparty/wintab/$h"
+  done
   if [ ! -f "$build/qtbase/build.ninja" ]; then
     rm -rf "$build/qtbase"
     mkdir -p "$build/qtbase"
