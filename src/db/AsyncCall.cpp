@@ -11,16 +11,20 @@ namespace oz {
 
 namespace {
 
-// After a cancel every read and write of the library fails at once; a call
-// that still wants more than this many rounds is left as it is.
+// A call given up is run to its end with every wait reported as timed out,
+// which the library takes as the failure of that step. The cancel alone is
+// not enough: it shuts the socket down, which does nothing to a connect
+// still waiting for the server's first answer; told only "writable", the
+// library would take that connect as made, switch the socket to blocking
+// and later block in mysql_close() until the server answers. A call that
+// still wants more than this many rounds is left as it is.
 const int kRunOutRounds = 1000;
 
 void runOut(MYSQL* h, int status, const std::function<int(int)>& cont)
 {
     mariadb_cancel(h);
     for (int i = 0; status != 0 && i < kRunOutRounds; ++i)
-        status = cont(
-            status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT | MYSQL_WAIT_TIMEOUT));
+        status = cont(MYSQL_WAIT_TIMEOUT);
 }
 
 } // namespace

@@ -15,10 +15,16 @@
 #include "watch/WatchFilter.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace oz;
 using namespace oz::test;
+
+// Where a server falls silent.
+enum class Silence { Greeting, Handshake, Reply };
+Q_DECLARE_METATYPE(Silence)
 
 class TestPollCycle : public QObject
 {
@@ -324,22 +330,39 @@ private slots:
     // time limit.
     void eventsRunWhileTheServerIsSilent_data()
     {
-        QTest::addColumn<bool>("whileConnecting");
-        QTest::newRow("connect") << true;
-        QTest::newRow("query") << false;
+        QTest::addColumn<Silence>("silence");
+        // connected, and the server sends no greeting
+        QTest::newRow("connect") << Silence::Greeting;
+        // the connection itself is never made: the server's queue of
+        // connections is full (a stopped server, a lost network), so the
+        // system drops the request and the connect waits at its first packet
+        QTest::newRow("connect request dropped") << Silence::Handshake;
+        QTest::newRow("query") << Silence::Reply;
     }
     void eventsRunWhileTheServerIsSilent()
     {
-        QFETCH(bool, whileConnecting);
+        QFETCH(Silence, silence);
         db->addNotice(notice(QStringLiteral("SILENT")));
         setFields("0", "0", "12");
         w->mainConnection().setProperties(w->mainConnection().Properties()
                                           << QStringLiteral("timeout=1")
                                           << QStringLiteral("replytimeout=1"));
-        if (whileConnecting)
+        // A listener that accepts nothing and queues at most one connection,
+        // which the test fills itself.
+        QTcpServer full;
+        QTcpSocket filler;
+        if (silence == Silence::Greeting) {
             proxy->setHolding(true);
-        else
+        } else if (silence == Silence::Handshake) {
+            full.setListenBacklogSize(0);
+            QVERIFY(full.listen(QHostAddress::LocalHost));
+            full.pauseAccepting();
+            filler.connectToHost(QHostAddress::LocalHost, full.serverPort());
+            QVERIFY(filler.waitForConnected(2000));
+            w->mainConnection().setPort(full.serverPort());
+        } else {
             w->poll().onSelected = [&] { proxy->setHolding(true); };
+        }
         // the select itself is answered; the hold starts with the claims
         QElapsedTimer clockwork;
         qint64 last = 0, longestGap = 0;
@@ -365,7 +388,8 @@ private slots:
         QVERIFY(w->tray().serverAway());
         QVERIFY(!w->mainConnection().Connected());
         QVERIFY(w->poll().scheduled());
-        QCOMPARE(box.shown.size(), whileConnecting ? 0 : 1); // a failed connect stays silent
+        QCOMPARE(box.shown.size(),
+                 silence == Silence::Reply ? 1 : 0); // a failed connect stays silent
     }
 
     void serverAwayAndBack()
@@ -473,10 +497,29 @@ private slots:
 
     // "Konec sledování" while a poll waits on a server that does not answer:
     // the wait is given up at once and the program ends, without a box.
+    void endWhileWaiting_data()
+    {
+        QTest::addColumn<Silence>("silence");
+        QTest::newRow("connected, no greeting") << Silence::Greeting;
+        // with no time limit of the client library's own to end the connect
+        QTest::newRow("connect request dropped") << Silence::Handshake;
+    }
     void endWhileWaiting()
     {
+        QFETCH(Silence, silence);
         setFields("0", "0", "12");
-        proxy->setHolding(true);
+        QTcpServer full;
+        QTcpSocket filler;
+        if (silence == Silence::Greeting) {
+            proxy->setHolding(true);
+        } else {
+            full.setListenBacklogSize(0);
+            QVERIFY(full.listen(QHostAddress::LocalHost));
+            full.pauseAccepting();
+            filler.connectToHost(QHostAddress::LocalHost, full.serverPort());
+            QVERIFY(filler.waitForConnected(2000));
+            w->mainConnection().setPort(full.serverPort());
+        }
         bool cycleOver = false;
         QTimer::singleShot(0, this, [&] {
             w->poll().Timer1Timer();
