@@ -193,20 +193,41 @@ check_qt_version() {
 
 build_qtbase() {
   check_qt_version "$src/qt6-base"
-  # Qt 6.4 builds its DirectWrite font engine only together with Direct2D,
-  # which this build leaves out, yet the Windows print engine calls the
-  # engine whenever DirectWrite is on: give it the same condition as the
-  # rest of Qt, or Qt6PrintSupport.dll does not link.
+  # Qt 6.4 builds its DirectWrite font engine and font database only
+  # together with Direct2D, which this build leaves out, yet the Windows
+  # print engine and platform plugin use them whenever DirectWrite is on:
+  # give them the same condition as the rest of Qt, or Qt6PrintSupport.dll
+  # and qwindows.dll do not link.
   sed -i 's/^#if QT_CONFIG(directwrite)$/#if QT_CONFIG(directwrite) \&\& QT_CONFIG(direct2d)/' \
     "$src/qt6-base/src/printsupport/platform/windows/qprintengine_win.cpp"
+  sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+    "$src/qt6-base/src/plugins/platforms/windows/qwindowsintegration.cpp"
   # Debian's Qt sources leave out the Wintab headers (their licence allows
   # no changes), which the Windows platform plugin needs for tablets; Wine's
-  # headers of the same interface stand in.
-  mkdir -p "$src/qt6-base/src/3rdparty/wintab"
-  for h in wintab.h pktdef.h; do
-    [ -f "$src/qt6-base/src/3rdparty/wintab/$h" ] ||
-      cp "/usr/include/wine/wine/windows/$h" "$src/qt6-base/src/3rdparty/wintab/$h"
-  done
+  # headers of the same interface stand in, with the two macros of Wine's
+  # own headers they use.
+  wintab=$src/qt6-base/src/3rdparty/wintab
+  mkdir -p "$wintab"
+  if ! grep -qs 'Wine.s Wintab header outside Wine' "$wintab/wintab.h"; then
+    {
+      cat <<'SHIM'
+/* Wine's Wintab header outside Wine: the macros it takes from Wine's own headers. */
+#include <windows.h>
+#ifndef DECL_WINELIB_TYPE_AW
+#  ifdef UNICODE
+#    define DECL_WINELIB_TYPE_AW(type) typedef type##W type;
+#  else
+#    define DECL_WINELIB_TYPE_AW(type) typedef type##A type;
+#  endif
+#endif
+#ifndef API
+#  define API WINAPI
+#endif
+SHIM
+      cat /usr/include/wine/wine/windows/wintab.h
+    } >"$wintab/wintab.h"
+    cp /usr/include/wine/wine/windows/pktdef.h "$wintab/pktdef.h"
+  fi
   if [ ! -f "$build/qtbase/build.ninja" ]; then
     rm -rf "$build/qtbase"
     mkdir -p "$build/qtbase"
