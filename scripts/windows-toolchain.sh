@@ -247,8 +247,27 @@ SHIM
 
 build_qtmultimedia() {
   check_qt_version "$src/qt6-multimedia"
+  # Qt Multimedia compiles its video shaders with the shader tools, which
+  # the cross build takes from the host (qt6-shadertools-dev) as it takes
+  # moc; their CMake functions come with the host's tools package, which
+  # Qt Multimedia looks for only beside the target's shader tools library.
+  local lists=$src/qt6-multimedia/src/multimedia/CMakeLists.txt
+  grep -q 'Qt6ShaderToolsTools' "$lists" ||
+    sed -i 's/^find_package(Qt6 COMPONENTS ShaderTools)$/find_package(Qt6 OPTIONAL_COMPONENTS ShaderTools)/
+/^find_package(Qt6 OPTIONAL_COMPONENTS ShaderTools)$/a\
+if(NOT COMMAND qt_internal_add_shaders)\
+  find_package(Qt6ShaderToolsTools CONFIG REQUIRED\
+    PATHS "${QT_HOST_PATH_CMAKE_DIR}" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)\
+endif()' "$lists"
+  # Its search for Media Foundation asks for Windows' spelling of the
+  # libraries (Mf, Mfplat, ...); MinGW-w64's are lower case, and this file
+  # system tells case.
+  local mingwlib=/usr/$triple/lib wmf=()
+  for l in MF:mf MFUUID:mfuuid MFPLAT:mfplat MFCORE:mfcore PROPSYS:propsys; do
+    wmf+=("-DWMF_${l%%:*}_LIBRARY=$mingwlib/lib${l#*:}.a")
+  done
   [ -f "$build/qtmultimedia/build.ninja" ] ||
-    cmake -S "$src/qt6-multimedia" -B "$build/qtmultimedia" -G Ninja "${qt_common[@]}" \
+    cmake -S "$src/qt6-multimedia" -B "$build/qtmultimedia" -G Ninja "${qt_common[@]}" "${wmf[@]}" \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX/qt" \
       -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
   cmake --build "$build/qtmultimedia" --parallel "$JOBS"
