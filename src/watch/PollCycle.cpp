@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <algorithm>
+#include <iterator>
 
 namespace oz {
 
@@ -145,17 +146,35 @@ std::vector<PollCycle::Candidate> PollCycle::readRows()
     return rows;
 }
 
-std::vector<PollCycle::Candidate> PollCycle::recheckLostClaims()
+std::vector<PollCycle::Candidate> PollCycle::ownStamps(const LostClaims& claims)
 {
-    if (m_lostClaims.empty())
-        return {};
-    setLines(m_query, NoticeStatements::selectOwnStamps(m_lostClaims));
+    setLines(m_query, NoticeStatements::selectOwnStamps(claims));
     m_query.Open();
     std::vector<Candidate> ours = readRows();
     m_query.Close();
-    m_lostClaims.clear();
     for (const Candidate& c : ours)
         trace(QStringLiteral("claim %1 recovered").arg(c.id));
+    return ours;
+}
+
+std::vector<PollCycle::Candidate> PollCycle::recheckLostClaims(const std::vector<Candidate>& listed)
+{
+    if (m_lostClaims.empty())
+        return {};
+    std::vector<Candidate> ours = ownStamps(m_lostClaims);
+    // A lost claim not found stays remembered while its notice is still
+    // listed as unannounced: a cluster node may apply our stamp only after
+    // this look (it came from a node that died), and the claim of this
+    // cycle then meets it. Otherwise the notice went to another workstation.
+    const auto has = [](const std::vector<Candidate>& rows, qint64 id) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [id](const Candidate& c) { return c.id == id; });
+    };
+    LostClaims open;
+    for (const auto& claim : m_lostClaims)
+        if (!has(ours, claim.first) && has(listed, claim.first))
+            open.push_back(claim);
+    m_lostClaims = std::move(open);
     return ours;
 }
 
@@ -194,7 +213,7 @@ void PollCycle::runCycle()
     m_query.Close();
     if (onSelected)
         onSelected();
-    std::vector<Candidate> claimed = recheckLostClaims();
+    std::vector<Candidate> claimed = recheckLostClaims(rows);
     reachedServer();
     m_view.setBlinking(false);
     m_view.setHint(steadyHint);
@@ -205,14 +224,32 @@ void PollCycle::runCycle()
     const QString stamp = timestampText(m_clock.now());
     bool claimSent = false;
     std::exception_ptr failure;
+    if (onClaiming)
+        onClaiming();
     for (const Candidate& row : rows) {
+        // Our earlier claims of this notice whose answer was lost: settled
+        // by this claim, or looked up again when another stamp is found.
+        LostClaims earlier;
+        const auto isRow = [&](const auto& lost) { return lost.first == row.id; };
+        std::copy_if(m_lostClaims.begin(), m_lostClaims.end(), std::back_inserter(earlier), isRow);
+        m_lostClaims.erase(std::remove_if(m_lostClaims.begin(), m_lostClaims.end(), isRow),
+                           m_lostClaims.end());
         try {
             claimSent = true;
-            if (claim(row, filter, stamp))
+            if (claim(row, filter, stamp)) {
                 claimed.push_back(row);
+                continue;
+            }
+            // Taken meanwhile: perhaps by our own earlier claim, applied
+            // only now where we look.
+            if (!earlier.empty())
+                for (Candidate& ours : ownStamps(earlier))
+                    claimed.push_back(std::move(ours));
         } catch (const Abandoned&) {
+            m_lostClaims.insert(m_lostClaims.end(), earlier.begin(), earlier.end());
             throw;
         } catch (...) {
+            m_lostClaims.insert(m_lostClaims.end(), earlier.begin(), earlier.end());
             failure = std::current_exception();
             break;
         }

@@ -74,9 +74,11 @@ public:
     // A box of the poll is open.
     bool showingError() const { return m_errorBox && m_errorBox->isOpen(); }
 
-    // Runs between the select and the claims (tests use it to race the
-    // cycle against another workstation).
+    // Run between the select and the look at lost claims, and just before
+    // the claims (tests use them to race the cycle against another
+    // workstation or a cluster node's replication).
     std::function<void()> onSelected;
+    std::function<void()> onClaiming;
 
     static inline const QString steadyHint = QStringLiteral("Vorna05 - na vědomí");
 
@@ -90,7 +92,9 @@ private:
         QString message; // the alert's message text
     };
     std::vector<Candidate> readRows();
-    std::vector<Candidate> recheckLostClaims();
+    using LostClaims = std::vector<std::pair<qint64, QString>>;
+    std::vector<Candidate> recheckLostClaims(const std::vector<Candidate>& listed);
+    std::vector<Candidate> ownStamps(const LostClaims& claims);
     void runCycle();
     bool claim(const Candidate& row, const QString& filter, const QString& stamp);
     void announce(const std::vector<Candidate>& claimed);
@@ -112,7 +116,7 @@ private:
     bool m_errorToldThisOutage = false;
     std::unique_ptr<MessageBox::Modeless> m_errorBox;
     // claims sent whose answer never came: (id, stamp)
-    std::vector<std::pair<qint64, QString>> m_lostClaims;
+    LostClaims m_lostClaims;
     std::unique_ptr<PollTrace> m_trace;
 };
 

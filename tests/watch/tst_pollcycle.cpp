@@ -302,8 +302,18 @@ private slots:
 
     // A claim that reached the server but whose answer never came back is
     // found by the next cycle: the notice is ours and is announced then.
+    void lostAnswerToAClaim_data()
+    {
+        QTest::addColumn<bool>("stampSeenLate");
+        QTest::newRow("stamp seen at the next look") << false;
+        // On a cluster the claim was made on a node that died; the node the
+        // next cycle reaches applies it only after the cycle looked for it,
+        // just before the cycle claims the notice again.
+        QTest::newRow("stamp applied after the next look") << true;
+    }
     void lostAnswerToAClaim()
     {
+        QFETCH(bool, stampSeenLate);
         const int id = db->addNotice(notice(QStringLiteral("LOST")));
         setFields("0", "0", "12");
         w->mainConnection().setProperties(w->mainConnection().Properties()
@@ -316,9 +326,19 @@ private slots:
         QCOMPARE(stamp(id), QStringLiteral("2024-03-05 10:00:00"));
         QVERIFY(w->tray().serverAway());
 
+        const auto setStamp = [&](const QString& value) {
+            db->exec(QStringLiteral("UPDATE oznamky SET avizovano = %1 WHERE id = %2")
+                         .arg(value)
+                         .arg(id));
+        };
+        if (stampSeenLate) {
+            setStamp(QStringLiteral("NULL"));
+            w->poll().onClaiming = [&] { setStamp(QStringLiteral("'2024-03-05 10:00:00'")); };
+        }
         clock.advance(60);
         w->poll().Timer1Timer();
         clock.advance(-60);
+        w->poll().onClaiming = nullptr;
         QVERIFY(w->alert().isShowing());
         QCOMPARE(w->alert().headerText(), QStringLiteral("Příkaz: LOST"));
         QCOMPARE(stamp(id), QStringLiteral("2024-03-05 10:00:00"));
