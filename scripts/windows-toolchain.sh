@@ -266,6 +266,16 @@ endif()' "$lists"
   for l in MF:mf MFUUID:mfuuid MFPLAT:mfplat MFCORE:mfcore PROPSYS:propsys; do
     wmf+=("-DWMF_${l%%:*}_LIBRARY=$mingwlib/lib${l#*:}.a")
   done
+  # Its Windows sources name some system headers in Windows' spelling too
+  # (<Mferror.h>): a header of that name in Qt's include folder, which the
+  # build searches, includes MinGW-w64's.
+  local mingwinc=/usr/$triple/include h found
+  for h in $(grep -rhoE '#include <[A-Za-z0-9_]+\.h>' "$src/qt6-multimedia/src/multimedia/windows" \
+    "$src/qt6-multimedia/src/plugins/multimedia/windows" | sed 's/#include <//; s/>//' | sort -u); do
+    [ -e "$mingwinc/$h" ] && continue
+    found=$(find "$mingwinc" -maxdepth 1 -iname "$h" -printf '%f\n' | head -n1)
+    [ -n "$found" ] && printf '#include <%s>\n' "$found" >"$PREFIX/qt/include/$h"
+  done
   [ -f "$build/qtmultimedia/build.ninja" ] ||
     cmake -S "$src/qt6-multimedia" -B "$build/qtmultimedia" -G Ninja "${qt_common[@]}" "${wmf[@]}" \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX/qt" \
