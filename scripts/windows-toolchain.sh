@@ -266,14 +266,18 @@ endif()' "$lists"
   for l in MF:mf MFUUID:mfuuid MFPLAT:mfplat MFCORE:mfcore PROPSYS:propsys; do
     wmf+=("-DWMF_${l%%:*}_LIBRARY=$mingwlib/lib${l#*:}.a")
   done
-  # Its Windows sources name some system headers in Windows' spelling too
-  # (<Mferror.h>): a header of that name in Qt's include folder, which the
-  # build searches, includes MinGW-w64's.
+  # Its Windows sources name some headers in Windows' spelling too
+  # (<Mferror.h>, "QUrl.h"): a header of that name in Qt's include folder,
+  # which the build searches, includes the one of MinGW-w64 or Qt.
   local mingwinc=/usr/$triple/include h found
-  for h in $(grep -rhoE '#include <[A-Za-z0-9_]+\.h>' "$src/qt6-multimedia/src/multimedia/windows" \
-    "$src/qt6-multimedia/src/plugins/multimedia/windows" | sed 's/#include <//; s/>//' | sort -u); do
+  for h in $(grep -rhoE '#include [<"][A-Za-z0-9_]+\.h[>"]' "$src/qt6-multimedia/src/multimedia/windows" \
+    "$src/qt6-multimedia/src/plugins/multimedia/windows" | sed 's/#include [<"]//; s/[>"]$//' | sort -u); do
     [ -e "$mingwinc/$h" ] && continue
+    [ -n "$(find "$src/qt6-multimedia/src" -name "$h" -print -quit)" ] && continue
+    [ -n "$(find "$PREFIX/qt/include" -mindepth 2 -maxdepth 2 -name "$h" -print -quit)" ] && continue
     found=$(find "$mingwinc" -maxdepth 1 -iname "$h" -printf '%f\n' | head -n1)
+    [ -n "$found" ] ||
+      found=$(cd "$PREFIX/qt/include" && find . -mindepth 2 -maxdepth 2 -iname "$h" -printf '%P\n' | head -n1)
     [ -n "$found" ] && printf '#include <%s>\n' "$found" >"$PREFIX/qt/include/$h"
   done
   [ -f "$build/qtmultimedia/build.ninja" ] ||
