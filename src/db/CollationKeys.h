@@ -53,6 +53,7 @@ private:
     size_t roomSize() const { return m_bytes.size() - m_used; }
     void grow(size_t need);
 
+    QLocale m_locale;
     bool m_codePoints = false;
     UCollator* m_normalizing = nullptr;
     UCollator* m_plain = nullptr;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLocale>
+#include <QString>
+
+namespace oz {
+
+// The system's own sort key of a text in a locale (Windows: LCMapStringEx),
+// case-sensitive: keys compare as unsigned bytes, a key before any longer
+// key it begins, in the order the system's collation gives the texts, which
+// is also QCollator's there. Only where the system offers such keys.
+QByteArray systemSortKey(const QLocale& locale, const QString& text);
+
+} // namespace oz
