@@ -162,6 +162,9 @@ run_program() {
     fail "the tray host did not start"
     return
   fi
+  # A run killed earlier leaves its instance lock, and Wine hands its
+  # process number to another process soon: the lock would look held.
+  rm -f "$WINEPREFIX"/drive_c/users/*/oznamky-*.lock
   (cd "$demo/install/oznamky" && DISPLAY=$display WINEPATH= exec wine oznamky.exe) \
     >"$demo/oznamky.log" 2>&1 &
   wine_pid=$!

@@ -1,19 +1,21 @@
 #include "platform/ReplacingFile.h"
 
+#include "platform/RenameOver.h"
+
 #include <QFileInfo>
-#include <filesystem>
-#include <system_error>
+#include <QRandomGenerator>
 
 namespace oz {
 
-ReplacingFile::ReplacingFile(const QString& path) : m_path(QFileInfo(path).absoluteFilePath())
-{
-    const QFileInfo info(m_path);
-    m_file.setFileTemplate(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                           QStringLiteral(".XXXXXX"));
-}
+ReplacingFile::ReplacingFile(const QString& path) : m_path(QFileInfo(path).absoluteFilePath()) {}
 
-ReplacingFile::~ReplacingFile() = default;
+ReplacingFile::~ReplacingFile()
+{
+    if (m_made) {
+        m_file.close();
+        m_file.remove();
+    }
+}
 
 bool ReplacingFile::open()
 {
@@ -23,8 +25,16 @@ bool ReplacingFile::open()
         m_error = QStringLiteral("A directory has the name");
         return false;
     }
-    m_file.setAutoRemove(true);
-    if (!m_file.open()) {
+    // A fresh name beside the final one, made only if nothing stands there
+    // (a link planted at it is not followed). Not QTemporaryFile: its
+    // close() keeps the file open, and Windows renames no open file.
+    const QFileInfo info(m_path);
+    const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.';
+    for (int attempt = 0; attempt < 100 && !m_made; ++attempt) {
+        m_file.setFileName(stem + QString::number(QRandomGenerator::global()->generate64(), 36));
+        m_made = m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    if (!m_made) {
         m_error = m_file.errorString();
         return false;
     }
@@ -50,12 +60,9 @@ bool ReplacingFile::write(QByteArrayView bytes)
 
 QString ReplacingFile::replace(const QString& from, const QString& to)
 {
-    // rename() replaces a link at the name, where opening the name would
+    // A rename replaces a link at the name, where opening the name would
     // follow it.
-    std::error_code error;
-    std::filesystem::rename(QFile(from).filesystemFileName(), QFile(to).filesystemFileName(),
-                            error);
-    return error ? QString::fromLocal8Bit(error.message()) : QString();
+    return renameOver(from, to);
 }
 
 bool ReplacingFile::commit()
@@ -73,7 +80,7 @@ bool ReplacingFile::commit()
     m_error = replace(fresh, m_path);
     if (!m_error.isEmpty())
         return false;
-    m_file.setAutoRemove(false);
+    m_made = false;
     return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
-#include <QTemporaryFile>
 
 namespace oz {
 
@@ -38,7 +38,8 @@ public:
 
 private:
     QString m_path;
-    QTemporaryFile m_file;
+    QFile m_file;        // the fresh file
+    bool m_made = false; // it exists, and goes unless committed
     QString m_error;
 };
 
