@@ -91,13 +91,13 @@ def serve(target_node, target_host, target_port):
     return handle
 
 
-async def main(specs):
+async def main(routes):
     servers = []
-    for spec in specs:
-        node, listen_port, target_host, target_port = spec.split(":")
+    for route in routes:
+        node, listen_port, target_host, target_port = route.split(":")
         servers.append(await asyncio.start_server(
             serve(int(node), target_host, int(target_port)), "127.0.0.1", int(listen_port)))
-    log("relaying " + " ".join(specs))
+    log("relaying " + " ".join(routes))
     await watch_cut()
 
 
