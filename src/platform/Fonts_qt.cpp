@@ -1,10 +1,25 @@
 #include "platform/Fonts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QStringList>
 
 namespace oz::Fonts {
+
+namespace {
+// Where the free fonts of those names lie: the installation's own folder on
+// Windows (a stripped-down Windows, Wine without its fonts), Debian's
+// fonts-wine elsewhere.
+QString fontFolder()
+{
+#ifdef Q_OS_WIN
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/fonts");
+#else
+    return QStringLiteral("/usr/share/wine/fonts");
+#endif
+}
+} // namespace
 
 void ensureWindowsFonts()
 {
@@ -22,7 +37,7 @@ void ensureWindowsFonts()
         {"Tahoma", {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")}},
         {"MS Sans Serif", {QStringLiteral("ms_sans_serif.ttf")}},
     };
-    const QDir dir(QStringLiteral("/usr/share/wine/fonts"));
+    const QDir dir(fontFolder());
     for (const Wanted& w : wanted) {
         if (families.contains(QLatin1String(w.family), Qt::CaseInsensitive))
             continue;

@@ -4,20 +4,12 @@
 
 namespace oz {
 
-std::optional<quint16> servicePort(const QString& text)
+std::optional<quint16> servicePortByName(const QByteArray& name)
 {
-    const QString t = text.trimmed();
-    bool ok = false;
-    const uint n = t.toUInt(&ok);
-    if (ok)
-        return n > 0 && n <= 0xFFFF ? std::optional<quint16>(quint16(n)) : std::nullopt;
-    if (t.isEmpty())
-        return std::nullopt;
     WSADATA data{};
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
         return std::nullopt;
     // Winsock keeps the entry per thread until the next call on it.
-    const QByteArray name = t.toLatin1();
     const servent* found = getservbyname(name.constData(), "tcp");
     const std::optional<quint16> port =
         found ? std::optional<quint16>(quint16(ntohs(quint16(found->s_port)))) : std::nullopt;
