@@ -139,8 +139,9 @@ sql -e "INSERT INTO oznamky (doklad, ztypdokladu, znazevm, odeslano, firma, prop
         VALUES ('1071990001', 23, 'Příkaz', NOW(), 'Škoda Žďár s.r.o.', '12')"
 announced() { [ "$(sql -e 'select count(*) from oznamky where avizovano is not null')" = 1 ]; }
 wait_for 20 announced || fail "the notice was not announced"
-[ "$(stat -c %U "$suite/oznamky/dotaz.txt")" = "$user" ] ||
-  fail "dotaz.txt is not in the user's suite folder"
+# The statement is saved just after the stamp the test saw.
+dotaz_users() { [ "$(stat -c %U "$suite/oznamky/dotaz.txt" 2>/dev/null)" = "$user" ]; }
+wait_for 10 dotaz_users || fail "dotaz.txt is not in the user's suite folder"
 
 step "its icon is in the session's tray"
 tray_items() {
