@@ -7,19 +7,26 @@
 #      audit row, polls and announces a new notice (the alert in the screen's
 #      corner), and ends from its tray menu.
 # Tests that cannot run under Wine are listed with the reason at the end.
-# Usage: scripts/windows-test.sh [PREFIX] [tests|program]...
-#   (default both parts). OZ_WINDOWS_BUILD as for windows-build.sh;
+# Usage: scripts/windows-test.sh [PREFIX] [tests|program]... [-- CTEST-ARGUMENT...]
+#   (default both parts; e.g. "tests -- -R tst_mail" runs some tests). OZ_WINDOWS_BUILD as for windows-build.sh;
 #   OZ_SCREENSHOT=FILE keeps a screenshot of the announced notice.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 PREFIX=${OZ_WINDOWS_PREFIX:-$HOME/.cache/oznamky-windows}
 parts=()
-for a in "$@"; do
-  case "$a" in
-  tests | program) parts+=("$a") ;;
-  *) PREFIX=$a ;;
+ctest_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+  tests | program) parts+=("$1") ;;
+  --)
+    shift
+    ctest_args=("$@")
+    break
+    ;;
+  *) PREFIX=$1 ;;
   esac
+  shift
 done
 [ ${#parts[@]} -gt 0 ] || parts=(tests program)
 BUILD=${OZ_WINDOWS_BUILD:-$repo/build-windows}
@@ -57,9 +64,10 @@ run_tests() {
   log "test programs under Wine"
   # Wine makes its windows (even Qt's hidden message windows) through X: the
   # tests that use no display of their own get a bare one.
+  find "$BUILD/tests" -name '*.report.txt' -delete
   local bare=$BUILD/test-servers/wine-display
   "$repo/scripts/test-display.sh" start "$bare" notray
-  if ! DISPLAY=$(cat "$bare/display") ctest --test-dir "$BUILD" --output-on-failure -j2; then
+  if ! DISPLAY=$(cat "$bare/display") ctest --test-dir "$BUILD" --output-on-failure -j2 "${ctest_args[@]}"; then
     status=1
   fi
   "$repo/scripts/test-display.sh" stop "$bare"
@@ -232,6 +240,12 @@ done
 if [ -s "$BUILD/tests-not-under-wine.txt" ]; then
   log "tests not run under Wine, and why:"
   sed 's/^/  /' "$BUILD/tests-not-under-wine.txt"
+fi
+# Test functions that skip themselves under Wine say why in their reports.
+skipped=$(find "$BUILD/tests" -name '*.report.txt' -exec grep -h '^SKIP' {} + 2>/dev/null || true)
+if [ -n "$skipped" ]; then
+  log "test functions skipped under Wine, and why:"
+  printf '%s\n' "$skipped" | sed 's/^/  /'
 fi
 if [ $status = 0 ]; then
   log "all passed"

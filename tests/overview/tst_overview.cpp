@@ -2,6 +2,7 @@
 // stamps, the grid's colours, sorting and selection, marking, the note
 // popup, and opening or merging documents (with the real pdftk).
 #include "HostTools.h"
+#include "PeakMemory.h"
 #include "PlantedLink.h"
 #include "Recorders.h"
 #include "TcpProxy.h"
@@ -27,7 +28,6 @@
 #include <QProcess>
 #include <QSlider>
 #include <QtTest>
-#include <sys/resource.h>
 
 using namespace oz;
 using namespace oz::test;
@@ -61,14 +61,6 @@ QByteArray pdf(const QString& name, int pages)
     }
     f.seek(0);
     return f.readAll();
-}
-
-// The most this process has held in memory so far.
-qint64 peakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // Whether a label looks exactly as a label that takes its text as plain

@@ -1,6 +1,7 @@
 // Text from the database, the network and files reaches the screen as the
 // text it is: the real message boxes and the tooltips never read it as markup
 // (an <img> of a device file would have Qt read that device without end).
+#include "PeakMemory.h"
 #include "platform/PlainText.h"
 #include "platform/WidgetMessageBox.h"
 
@@ -10,19 +11,11 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QtTest>
-#include <sys/resource.h>
 
 using namespace oz;
+using oz::test::peakKiB;
 
 namespace {
-
-// The most this process has held in memory so far.
-qint64 peakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 const QString deviceImage = QStringLiteral("Doklad <img src=\"/dev/zero\"> nenalezen!");
 

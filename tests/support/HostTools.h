@@ -15,12 +15,21 @@ inline QString hostTool(const QString& name)
     return root.isEmpty() ? name : root + QStringLiteral("/usr/bin/") + name;
 }
 
-// A file's path as the machine's own programs see it.
-inline QString hostPath(const QString& path)
-{
-    const QString root = QStringLiteral(OZ_HOST_ROOT);
-    const QString p = QDir::fromNativeSeparators(path);
-    return !root.isEmpty() && p.startsWith(root, Qt::CaseInsensitive) ? p.mid(root.size()) : p;
-}
+// A file's path as the machine's own programs see it: under Wine, a path on
+// any of Wine's drives (the temporary folder is on C:) is named by its place
+// in the machine's file system; any other argument is passed as it is.
+QString hostPath(const QString& path);
+
+// Whether this is a Windows program running under Wine.
+bool underWine();
 
 } // namespace oz::test
+
+// A test function that Wine cannot run says so and why; scripts/windows-test.sh
+// lists these after the run.
+#define OZ_SKIP_UNDER_WINE(why)                                                                    \
+    do {                                                                                           \
+        if (oz::test::underWine())                                                                 \
+            QSKIP("not under Wine: " why);                                                         \
+    } while (false)
+

@@ -1,5 +1,6 @@
 // Fetching the announced document into data/dok.pdf and handing it to the
 // viewer, from the alert's message click.
+#include "PeakMemory.h"
 #include "PlantedLink.h"
 #include "Recorders.h"
 #include "TempAppDir.h"
@@ -9,7 +10,6 @@
 #include "watch/DocumentDisplay.h"
 
 #include <QtTest>
-#include <sys/resource.h>
 
 using namespace oz;
 using namespace oz::test;
@@ -18,14 +18,6 @@ namespace {
 
 constexpr qint64 bigDocument = 12 * 1024 * 1024;
 constexpr qint64 limit = 4 * 1024 * 1024;
-
-// The most this process has held in memory so far.
-qint64 peakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "ServerProcess.h"
 
+#include "HostTools.h"
+
 #include <QDeadlineTimer>
 #ifdef Q_OS_LINUX
 #include <csignal>
@@ -21,7 +23,10 @@ QString script(const QString& name)
 bool ServerProcess::start(const QString& program, const QStringList& arguments)
 {
     m_process.setProgram(program);
-    m_process.setArguments(arguments);
+    QStringList hostArguments;
+    for (const QString& a : arguments)
+        hostArguments << hostPath(a);
+    m_process.setArguments(hostArguments);
 #ifdef Q_OS_LINUX
     // A test that crashes takes its servers with it.
     m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });

@@ -1,5 +1,6 @@
 #include "UpdateSigner.h"
 
+#include "HostTools.h"
 #include "ServerProcess.h"
 
 #include <QFile>
@@ -12,8 +13,11 @@ namespace {
 // Runs a program to its end; empty when it succeeded, else what it said.
 QString run(const QString& program, const QStringList& arguments, QByteArray* out = nullptr)
 {
+    QStringList hostArguments;
+    for (const QString& a : arguments)
+        hostArguments << hostPath(a);
     QProcess p;
-    p.start(program, arguments);
+    p.start(program, hostArguments);
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         return program + QStringLiteral(" failed: ") + p.errorString() + u' ' +
                QString::fromLocal8Bit(p.readAllStandardError());
@@ -28,10 +32,11 @@ QString run(const QString& program, const QStringList& arguments, QByteArray* ou
 bool UpdateSigner::start()
 {
     const QString key = m_dir.filePath(QStringLiteral("update-key.pem"));
-    m_error = run(QStringLiteral("openssl"), {"genpkey", "-algorithm", "ed25519", "-out", key});
+    m_error =
+        run(hostTool(QStringLiteral("openssl")), {"genpkey", "-algorithm", "ed25519", "-out", key});
     QByteArray pem;
     if (m_error.isEmpty())
-        m_error = run(QStringLiteral("openssl"), {"pkey", "-in", key, "-pubout"}, &pem);
+        m_error = run(hostTool(QStringLiteral("openssl")), {"pkey", "-in", key, "-pubout"}, &pem);
     if (!m_error.isEmpty())
         return false;
     for (const QByteArray& line : pem.split('\n')) {
