@@ -1,10 +1,9 @@
 #include "platform/TextCodec.h"
 
 #include "platform/Cp1250.h"
+#include "platform/SingleByteCharset.h"
 
 #include <QHash>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace oz {
 
@@ -39,21 +38,20 @@ TextCodec::TextCodec(const char* qtName) : m_name(qtName)
         m_cp1250 = true;
         return;
     }
-    QStringDecoder dec(qtName);
-    if (!dec.isValid()) {
+    const std::optional<SingleByteTable> table = singleByteTable(qtName);
+    if (!table) {
         m_name = "UTF-8";
         return;
     }
     m_singleByte = true;
+    m_toUnicode = *table;
     m_fromUnicode = std::make_unique<std::array<unsigned char, 65536>>();
     m_fromUnicode->fill('?');
-    for (int b = 0; b < 256; ++b) {
-        const char byte = char(b);
-        const QString s = dec.decode(QByteArrayView(&byte, 1));
-        const char16_t u = s.size() == 1 ? s[0].unicode() : char16_t(0xFFFD);
-        m_toUnicode[b] = u;
-        if (u != 0xFFFD)
-            (*m_fromUnicode)[u] = static_cast<unsigned char>(b);
+    // Backwards, so that a character two bytes stand for is written as the
+    // first of them.
+    for (int b = 255; b >= 0; --b) {
+        if (m_toUnicode[b] != 0xFFFD)
+            (*m_fromUnicode)[m_toUnicode[b]] = static_cast<unsigned char>(b);
     }
 }
 

@@ -9,7 +9,7 @@ namespace oz {
 
 // The conversion between the program's text and the bytes a server session
 // speaks. Windows-1250 has a table of its own; other single-byte character
-// sets go through a table built once from the platform's converter, so that
+// sets go through a table built once from the system's converter, so that
 // decoding a cell costs a table look-up per byte; anything else is UTF-8.
 class TextCodec
 {

@@ -1,9 +1,8 @@
 #include "ui/WindowPlacementStorage.h"
 
 #include "platform/Convert.h"
+#include "platform/FileIdentity.h"
 #include "platform/IniProfile.h"
-
-#include <QFileInfo>
 
 namespace oz {
 
@@ -39,11 +38,12 @@ QString WindowPlacementStorage::quoteForWrite(const QString& value)
 void WindowPlacementStorage::writeString(const QString& key, const QString& value)
 {
     const QString file = currentFile();
-    // Compared as found on disk: names that differ only in case can be one file.
-    const QString canonical = QFileInfo(IniProfile::locate(file)).absoluteFilePath();
+    // Compared as found on disk: names that differ only in case can be one
+    // file.
+    const QString found = IniProfile::locate(file);
     bool readOnly = false;
     for (const QString& ro : m_readOnly)
-        readOnly = readOnly || QFileInfo(IniProfile::locate(ro)).absoluteFilePath() == canonical;
+        readOnly = readOnly || sameFile(IniProfile::locate(ro), found);
     if (readOnly || !IniProfile::write(file, currentSection(), key, quoteForWrite(value)))
         throw IniWriteError(QStringLiteral("Unable to write to %1").arg(file));
 }

@@ -1,6 +1,7 @@
 #include "update/MailDecoding.h"
 
 #include "platform/Cp1250.h"
+#include "platform/SingleByteCharset.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -276,9 +277,18 @@ QString decodeCharset(QByteArrayView charset, QByteArrayView bytes)
         isOneOf(charset, {"windows-1250", "cp1250", "x-cp1250", "us-ascii", "ascii"}))
         return Cp1250::decode(bytes);
     if (charset.size() <= maxCharsetLength) {
-        QStringDecoder decoder(charset.toByteArray().constData());
+        const QByteArray name = charset.toByteArray();
+        QStringDecoder decoder(name.constData());
         if (decoder.isValid())
             return decoder.decode(bytes);
+        // Qt without ICU (Windows) knows only Unicode; the system still
+        // knows the single-byte sets.
+        if (const std::optional<SingleByteTable> table = singleByteTable(name.constData())) {
+            QString out(bytes.size(), Qt::Uninitialized);
+            for (qsizetype i = 0; i < bytes.size(); ++i)
+                out[i] = QChar((*table)[static_cast<unsigned char>(bytes[i])]);
+            return out;
+        }
     }
     return Cp1250::decode(bytes);
 }

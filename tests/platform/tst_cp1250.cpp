@@ -1,8 +1,7 @@
-// Our Windows-1250 table against ICU's converter, byte for byte.
+// Our Windows-1250 table against the system's own converter, byte for byte.
 #include "platform/Cp1250.h"
+#include "platform/SingleByteCharset.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QtTest>
 
 using namespace oz;
@@ -11,22 +10,32 @@ class TestCp1250 : public QObject
 {
     Q_OBJECT
 private slots:
-    void everyByteAsIcuReadsIt()
+    void everyByteAsTheSystemReadsIt()
     {
-        QStringDecoder icu("windows-1250");
-        QVERIFY(icu.isValid());
+        const std::optional<SingleByteTable> system = singleByteTable("windows-1250");
+        QVERIFY(system);
         QByteArray all;
-        for (int b = 0; b < 256; ++b)
+        QString expected;
+        for (int b = 0; b < 256; ++b) {
             all.append(char(b));
-        QCOMPARE(Cp1250::decode(all), icu.decode(all));
+            expected.append(QChar((*system)[b]));
+        }
+        QCOMPARE(Cp1250::decode(all), expected);
         QCOMPARE(Cp1250::encode(Cp1250::decode(all)), all); // every byte survives
     }
 
     void encoding()
     {
-        QStringEncoder icu("windows-1250");
+        const std::optional<SingleByteTable> system = singleByteTable("windows-1250");
+        QVERIFY(system);
         const QString czech = QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy – „€“");
-        QCOMPARE(Cp1250::encode(czech), QByteArray(icu.encode(czech)));
+        QByteArray expected;
+        for (const QChar c : czech) {
+            const auto at = std::find(system->begin(), system->end(), c.unicode());
+            QVERIFY2(at != system->end(), qPrintable(QString(c)));
+            expected.append(char(at - system->begin()));
+        }
+        QCOMPARE(Cp1250::encode(czech), expected);
         QCOMPARE(Cp1250::encode(QStringLiteral("a中b")), QByteArray("a?b"));
     }
 };

@@ -6,6 +6,7 @@
 #include "ui/WindowPlacementStorage.h"
 
 #include <QDir>
+#include <QStringDecoder>
 #include <QtTest>
 #ifdef Q_OS_WIN
 #include <string>
@@ -45,6 +46,16 @@ class TestIniProfile : public QObject
                                  QDir::toNativeSeparators(copy).toStdWString().c_str());
         const QString v = QString::fromWCharArray(buffer);
         return v == QStringLiteral("\x01") ? QStringLiteral("<none>") : v;
+    }
+
+    // A UTF-8 mark in front of bytes that are no UTF-8.
+    static bool ownRule(const QByteArray& content)
+    {
+        if (!content.startsWith("\xef\xbb\xbf"))
+            return false;
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8.decode(content.mid(3));
+        return utf8.hasError();
     }
 #endif
 
@@ -144,8 +155,11 @@ private slots:
         const auto v = IniProfile::read(file("r.ini"), section, key);
         QCOMPARE(v.value_or(QStringLiteral("<none>")), expected);
 #ifdef Q_OS_WIN
-        // Windows' own profile function reads the same.
-        QCOMPARE(systemRead(file("r.ini"), section, key), expected);
+        // Windows' own profile function reads the same, but for Windows-1250
+        // behind a UTF-8 mark (an editor's mark on an old file), which is our
+        // own rule: the system reads those bytes as UTF-8.
+        if (!ownRule(content))
+            QCOMPARE(systemRead(file("r.ini"), section, key), expected);
 #endif
     }
 
@@ -217,7 +231,8 @@ private slots:
         QCOMPARE(TempAppDir::readBytes(path), after);
         QCOMPARE(IniProfile::read(path, section, key).value_or("<none>"), value);
 #ifdef Q_OS_WIN
-        QCOMPARE(systemRead(path, section, key), value);
+        if (!ownRule(after))
+            QCOMPARE(systemRead(path, section, key), value);
 #endif
     }
 
@@ -294,24 +309,35 @@ private slots:
         QTest::addColumn<QStringList>("files"); // each holds [A] k=<its name>
         QTest::addColumn<QString>("found");     // "<none>": read as absent
         QTest::addColumn<QStringList>("after"); // the folder after a write
+        // Rows with two names that differ only in case are for file systems
+        // that keep them apart (not Windows').
+        QTest::addColumn<bool>("caseSensitive");
         QTest::newRow("exact") << QStringList{"oznamky.INI"} << "oznamky.INI"
-                               << QStringList{"oznamky.INI"};
+                               << QStringList{"oznamky.INI"} << false;
         QTest::newRow("other case")
-            << QStringList{"OZNAMKY.ini"} << "OZNAMKY.ini" << QStringList{"OZNAMKY.ini"};
+            << QStringList{"OZNAMKY.ini"} << "OZNAMKY.ini" << QStringList{"OZNAMKY.ini"} << false;
         QTest::newRow("exact wins") << QStringList{"oznamky.INI", "OZNAMKY.INI"} << "oznamky.INI"
-                                    << QStringList{"OZNAMKY.INI", "oznamky.INI"};
+                                    << QStringList{"OZNAMKY.INI", "oznamky.INI"} << true;
         QTest::newRow("two other spellings: neither")
             << QStringList{"OZNAMKY.INI", "oznamky.ini"} << "<none>"
-            << QStringList{"OZNAMKY.INI", "oznamky.INI", "oznamky.ini"};
+            << QStringList{"OZNAMKY.INI", "oznamky.INI", "oznamky.ini"} << true;
         QTest::newRow("a folder of that name is no file")
-            << QStringList{"OZNAMKY.INI/"} << "<none>" << QStringList{"OZNAMKY.INI", "oznamky.INI"};
-        QTest::newRow("none") << QStringList{} << "<none>" << QStringList{"oznamky.INI"};
+            << QStringList{"OZNAMKY.INI/"} << "<none>" << QStringList{"OZNAMKY.INI", "oznamky.INI"}
+            << true;
+        QTest::newRow("none") << QStringList{} << "<none>" << QStringList{"oznamky.INI"} << false;
     }
     void caseOfTheName()
     {
         QFETCH(QStringList, files);
         QFETCH(QString, found);
         QFETCH(QStringList, after);
+        QFETCH(bool, caseSensitive);
+#ifdef Q_OS_WIN
+        if (caseSensitive)
+            QSKIP("Windows keeps no two names that differ only in case");
+#else
+        Q_UNUSED(caseSensitive);
+#endif
         QTemporaryDir folder;
         for (const QString& f : files) {
             if (f.endsWith(u'/'))
@@ -400,7 +426,10 @@ private slots:
         QCOMPARE(storage.readString("IP", "none"), QStringLiteral("x"));
         QVERIFY_THROWS_EXCEPTION(IniWriteError, storage.writeString("IP", "y"));
         QCOMPARE(TempAppDir::readBytes(stored), QByteArray("[LogOn]\r\nIP=x\r\n"));
-        QVERIFY(!QFile::exists(app.settingsFile()));
+        // No second file by the asked name (on Windows, it names the first).
+        QVERIFY(!QDir(app.root())
+                     .entryList(QDir::Files)
+                     .contains(QFileInfo(app.settingsFile()).fileName()));
     }
 };
 

@@ -74,6 +74,9 @@ private slots:
     {
         // The fresh file is not private to its writer: others read it as
         // they would a file created in place.
+#ifdef Q_OS_WIN
+        QSKIP("POSIX file modes: a Windows file takes its folder's access rights");
+#else
         QTemporaryDir dir;
         const mode_t old = umask(022);
         SafeFile::write(dir.filePath(QStringLiteral("dotaz.txt")), "x");
@@ -83,6 +86,7 @@ private slots:
         QCOMPARE(
             stat(QFile::encodeName(dir.filePath(QStringLiteral("dotaz.txt"))).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0644));
+#endif
     }
 
     void failedWriteLeavesTheOldFile()
@@ -118,7 +122,8 @@ private slots:
             SafeFile::write(path, "x");
             QFAIL("no error");
         } catch (const Error& e) {
-            QVERIFY2(e.text().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
+            QVERIFY2(e.text().startsWith(QStringLiteral("Cannot create file \"%1\". ")
+                                             .arg(QDir::toNativeSeparators(path))),
                      qPrintable(e.text()));
         }
         QCOMPARE(entries(dir), folderAtName ? QStringList{name} : QStringList());

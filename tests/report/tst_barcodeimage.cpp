@@ -235,7 +235,8 @@ private slots:
             barcodeImage("0500123", picture, 25, false, QStringLiteral("H"), missing);
             QFAIL("no error raised");
         } catch (const Error& e) {
-            QVERIFY2(e.text().startsWith(QStringLiteral("Cannot create file \"") + missing +
+            QVERIFY2(e.text().startsWith(QStringLiteral("Cannot create file \"") +
+                                         QDir::toNativeSeparators(missing) +
                                          QStringLiteral("_gck.bmp\"")),
                      qPrintable(e.text()));
         }

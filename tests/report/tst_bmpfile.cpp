@@ -181,14 +181,16 @@ private slots:
             BmpFile::save(sample(3, 3, 24), 24, missing);
             QFAIL("saving into a missing folder succeeded");
         } catch (const Error& e) {
-            QVERIFY2(e.text().startsWith(QStringLiteral("Cannot create file \"") + missing),
+            QVERIFY2(e.text().startsWith(QStringLiteral("Cannot create file \"") +
+                                         QDir::toNativeSeparators(missing)),
                      qPrintable(e.text()));
         }
         try {
             BmpFile::load(missing);
             QFAIL("loading a missing file succeeded");
         } catch (const Error& e) {
-            QVERIFY2(e.text().startsWith(QStringLiteral("Cannot open file \"") + missing),
+            QVERIFY2(e.text().startsWith(QStringLiteral("Cannot open file \"") +
+                                         QDir::toNativeSeparators(missing)),
                      qPrintable(e.text()));
         }
         const QString file = dir.filePath(QStringLiteral("x.bmp"));

@@ -1,4 +1,5 @@
 // Taking mail messages apart into subject and attachments.
+#include "platform/SingleByteCharset.h"
 #include "update/MailMessage.h"
 
 #include <QtTest>
@@ -264,6 +265,12 @@ private slots:
         QTest::newRow("charset: windows-1250 subject")
             << QByteArray("Subject: =?windows-1250?Q?zbo=9E=ED?=\n" + body)
             << QString::fromUtf8("zboží") << QStringList{QString::fromUtf8("zboží=hi")};
+        QTest::newRow("charset: koi8-r subject")
+            << QByteArray("Subject: =?koi8-r?Q?=F6=D5=CB?=\n" + body) << QString::fromUtf8("Жук")
+            << QStringList{QString::fromUtf8("Жук=hi")};
+        QTest::newRow("charset: a code page by its number")
+            << QByteArray("Subject: =?cp1251?Q?=CF=F0=E8?=\n" + body) << QString::fromUtf8("При")
+            << QStringList{QString::fromUtf8("При=hi")};
         QTest::newRow("charset: unknown read as windows-1250")
             << QByteArray("Subject: =?x-unknown?Q?zbo=9E=ED?=\n" + body)
             << QString::fromUtf8("zboží") << QStringList{QString::fromUtf8("zboží=hi")};
@@ -370,16 +377,19 @@ private slots:
             QCOMPARE(m.attachments[0].fileName, safeFileName(asIs));
     }
 
-    // The table of ISO-8859-2 against the platform's own converter.
+    // The table of ISO-8859-2 against the system's own converter.
     void iso8859_2MatchesThePlatform()
     {
+        const std::optional<SingleByteTable> system = singleByteTable("ISO-8859-2");
+        QVERIFY(system);
         QByteArray all(256, Qt::Uninitialized);
-        for (int b = 0; b < 256; ++b)
+        QString expected;
+        for (int b = 0; b < 256; ++b) {
             all[b] = char(b);
-        QStringDecoder platform("ISO-8859-2");
-        QVERIFY(platform.isValid());
-        QCOMPARE(decodeCharset("iso-8859-2", all), platform.decode(all));
-        QCOMPARE(decodeCharset("latin2", all), platform.decode(all));
+            expected.append(QChar((*system)[b]));
+        }
+        QCOMPARE(decodeCharset("iso-8859-2", all), expected);
+        QCOMPARE(decodeCharset("latin2", all), expected);
     }
 
     void nameFromNothingAtAll()
