@@ -269,9 +269,12 @@ QString fromQtFormat(const QString& qtFormat)
         case 'A':
         case 'a':
         case 't':
-            // No 12-hour clock and no zone names in the stored formats.
+            // No 12-hour clock and no zone names in the stored formats; the
+            // marker is "AP" or "A" ("ap" or "a").
             while (!out.isEmpty() && out.back() == u' ')
                 out.chop(1);
+            if (c != u't' && i + n < qtFormat.size() && qtFormat[i + n].toLower() == u'p')
+                ++n;
             break;
         default:
             out += qtFormat.mid(i, n);
