@@ -66,11 +66,14 @@ run_tests() {
   # tests that use no display of their own get a bare one.
   find "$BUILD/tests" -name '*.report.txt' -delete
   local bare=$BUILD/test-servers/wine-display
+  # shellcheck disable=SC2064
+  trap "'$repo/scripts/test-display.sh' stop '$bare'" EXIT
   "$repo/scripts/test-display.sh" start "$bare" notray
   if ! DISPLAY=$(cat "$bare/display") ctest --test-dir "$BUILD" --output-on-failure -j2 "${ctest_args[@]}"; then
     status=1
   fi
   "$repo/scripts/test-display.sh" stop "$bare"
+  trap - EXIT
   log "test programs: $((SECONDS - t0))s"
 }
 
@@ -119,6 +122,11 @@ announced() {
 # The notice's alert: a 350 × 100 window in the screen's bottom right corner.
 alert_shown() {
   DISPLAY=$display xwininfo -root -children | grep -q ' 350x100+930+'
+}
+# icon_colours SCREENSHOT X Y: how many colours the 16 × 16 square around a
+# point of the screenshot holds (1: nothing drawn there).
+icon_colours() {
+  convert "$1" -crop "16x16+$(($2 - 8))+$(($3 - 8))" +repage -format %k info:
 }
 tray_host_up() {
   DISPLAY=$display xdotool search --classname '^panel$' >/dev/null
@@ -173,7 +181,8 @@ run_program() {
   # A run killed earlier leaves its instance lock, and Wine hands its
   # process number to another process soon: the lock would look held.
   rm -f "$WINEPREFIX"/drive_c/users/*/oznamky-*.lock
-  (cd "$demo/install/oznamky" && DISPLAY=$display WINEPATH= exec wine oznamky.exe) \
+  # A Czech workstation: Wine takes the locale's name from the environment.
+  (cd "$demo/install/oznamky" && DISPLAY=$display LC_ALL=cs_CZ.UTF-8 WINEPATH= exec wine oznamky.exe) \
     >"$demo/oznamky.log" 2>&1 &
   wine_pid=$!
 
@@ -198,18 +207,33 @@ run_program() {
     fail "no alert window in the screen's corner"
     return
   fi
-  if [ -n "${OZ_SCREENSHOT:-}" ]; then
-    sleep 1
-    DISPLAY=$display import -window root "$OZ_SCREENSHOT"
-    log "screenshot in $OZ_SCREENSHOT"
-  fi
-
   local icon
   icon=$(tray_icon_center) || true
   if [ -z "$icon" ]; then
     fail "no tray icon in the tray host"
     return
   fi
+  # The icon blinks while notices wait: one of its phases shows the picture.
+  local shot=$demo/screen.png drawn=
+  for _ in $(seq 1 20); do
+    DISPLAY=$display import -window root "$shot"
+    # shellcheck disable=SC2086
+    if [ "$(icon_colours "$shot" $icon)" -gt 1 ]; then
+      drawn=1
+      break
+    fi
+    sleep 0.25
+  done
+  if [ -z "$drawn" ]; then
+    fail "the tray icon is never drawn"
+    return
+  fi
+  log "tray icon drawn at $icon"
+  if [ -n "${OZ_SCREENSHOT:-}" ]; then
+    cp "$shot" "$OZ_SCREENSHOT"
+    log "screenshot in $OZ_SCREENSHOT"
+  fi
+
   # Right button on the icon, then the menu's last entry, "Konec sledování".
   # shellcheck disable=SC2086
   DISPLAY=$display xdotool mousemove $icon click 3
@@ -242,7 +266,10 @@ if [ -s "$BUILD/tests-not-under-wine.txt" ]; then
   sed 's/^/  /' "$BUILD/tests-not-under-wine.txt"
 fi
 # Test functions that skip themselves under Wine say why in their reports.
-skipped=$(find "$BUILD/tests" -name '*.report.txt' -exec grep -h '^SKIP' {} + 2>/dev/null || true)
+skipped=
+if [[ " ${parts[*]} " == *" tests "* ]]; then
+  skipped=$(find "$BUILD/tests" -name '*.report.txt' -exec grep -h '^SKIP' {} + 2>/dev/null || true)
+fi
 if [ -n "$skipped" ]; then
   log "test functions skipped under Wine, and why:"
   printf '%s\n' "$skipped" | sed 's/^/  /'
