@@ -19,6 +19,9 @@ std::optional<QString> computerName();
 // the name does not resolve.
 QString localIpText();
 
+// Whether an IPv4 address (host order) is one of the loopback network's.
+bool isLoopback(quint32 hostOrder);
+
 // Last-write time of a file in local time; nothing when there is no file.
 std::optional<QDateTime> fileModified(const QString& path);
 

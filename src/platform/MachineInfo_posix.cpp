@@ -1,6 +1,6 @@
 #include "platform/MachineInfo.h"
+#include "platform/MachineInfo_os.h"
 
-#include <QFileInfo>
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netdb.h>
@@ -11,23 +11,7 @@
 
 namespace oz::MachineInfo {
 
-namespace {
-
-QString dotted(quint32 hostOrder)
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(hostOrder >> 24)
-        .arg((hostOrder >> 16) & 0xFF)
-        .arg((hostOrder >> 8) & 0xFF)
-        .arg(hostOrder & 0xFF);
-}
-
-bool isLoopback(quint32 hostOrder)
-{
-    return (hostOrder >> 24) == 127;
-}
-
-std::optional<quint32> firstInterfaceAddress()
+std::optional<quint32> os::firstInterfaceAddress()
 {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
@@ -43,8 +27,6 @@ std::optional<quint32> firstInterfaceAddress()
     freeifaddrs(list);
     return found;
 }
-
-} // namespace
 
 std::optional<QString> userName()
 {
@@ -70,31 +52,19 @@ std::optional<QString> computerName()
     return n;
 }
 
-QString localIpText()
+std::optional<quint32> os::ownNameAddress()
 {
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0)
-        return QStringLiteral("255.255.255.255");
+        return std::nullopt;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     addrinfo* res = nullptr;
     if (getaddrinfo(name, nullptr, &hints, &res) != 0 || !res)
-        return QStringLiteral("255.255.255.255");
+        return std::nullopt;
     const quint32 first = ntohl(reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr);
     freeaddrinfo(res);
-    if (isLoopback(first)) {
-        if (const auto iface = firstInterfaceAddress())
-            return dotted(*iface);
-    }
-    return dotted(first);
-}
-
-std::optional<QDateTime> fileModified(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return std::nullopt;
-    return info.lastModified().toLocalTime();
+    return first;
 }
 
 std::optional<QString> programFileVersion()

@@ -1,7 +1,7 @@
 #include "platform/MachineInfo.h"
+#include "platform/MachineInfo_os.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <vector>
 // clang-format off
 #include <winsock2.h>
@@ -13,20 +13,6 @@
 namespace oz::MachineInfo {
 
 namespace {
-
-QString dotted(quint32 hostOrder)
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(hostOrder >> 24)
-        .arg((hostOrder >> 16) & 0xFF)
-        .arg((hostOrder >> 8) & 0xFF)
-        .arg(hostOrder & 0xFF);
-}
-
-bool isLoopback(quint32 hostOrder)
-{
-    return (hostOrder >> 24) == 127;
-}
 
 // Winsock counts its users; each lookup holds it for its own duration.
 class SocketsStarted
@@ -46,8 +32,9 @@ private:
     bool m_ok = false;
 };
 
-// The first IPv4 address of an adapter that is up, loopback excluded.
-std::optional<quint32> firstAdapterAddress()
+} // namespace
+
+std::optional<quint32> os::firstInterfaceAddress()
 {
     ULONG size = 16 * 1024;
     std::vector<char> buffer;
@@ -75,8 +62,6 @@ std::optional<quint32> firstAdapterAddress()
     return std::nullopt;
 }
 
-} // namespace
-
 std::optional<QString> userName()
 {
     wchar_t name[257] = {}; // UNLEN + 1
@@ -95,35 +80,20 @@ std::optional<QString> computerName()
     return QString::fromWCharArray(name, int(size)); // size leaves out the zero
 }
 
-QString localIpText()
+std::optional<quint32> os::ownNameAddress()
 {
     const SocketsStarted sockets;
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0)
-        return QStringLiteral("255.255.255.255");
+        return std::nullopt;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     addrinfo* res = nullptr;
     if (getaddrinfo(name, nullptr, &hints, &res) != 0 || !res)
-        return QStringLiteral("255.255.255.255");
+        return std::nullopt;
     const quint32 first = ntohl(reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr);
     freeaddrinfo(res);
-    // Windows resolves its own name to its adapters' addresses; a resolver
-    // that answers with a loopback address (Wine's, from /etc/hosts) gets the
-    // same rule as on other systems.
-    if (isLoopback(first)) {
-        if (const auto adapter = firstAdapterAddress())
-            return dotted(*adapter);
-    }
-    return dotted(first);
-}
-
-std::optional<QDateTime> fileModified(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return std::nullopt;
-    return info.lastModified().toLocalTime();
+    return first;
 }
 
 std::optional<QString> programFileVersion()
