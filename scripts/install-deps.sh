@@ -36,6 +36,8 @@ if [ "${1:-}" = --windows ]; then
   packages+=(
     # cross compiler (POSIX threads, which Qt needs), Wine to run the result
     g++-mingw-w64-x86-64-posix mingw-w64 wine wine64
+    # kill, which ends the machine's programs the tests under Wine started
+    procps
     # the tablet headers Debian's Qt sources leave out (their licence), from Wine
     libwine-dev
     # unpacking Debian's sources of OpenSSL, MariaDB and Qt, and building them

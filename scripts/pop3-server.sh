@@ -14,15 +14,34 @@ set -euo pipefail
 cmd=${1:?usage: pop3-server.sh start|stop DIR}
 dir=$(realpath -m "${2:?usage: pop3-server.sh start|stop DIR}")
 conf="$dir/dovecot.conf"
+# Dovecot's sockets live in its base_dir, and a socket's path holds at most
+# 107 bytes (the longest name Dovecot gives is 22): a deep DIR (Wine's
+# temporary folder) gets a short folder in /tmp for them instead of DIR/run.
+run=$dir/run
+[ -f "$dir/run-dir" ] && run=$(cat "$dir/run-dir")
 
-running() { [ -f "$dir/run/master.pid" ] && kill -0 "$(cat "$dir/run/master.pid")" 2>/dev/null; }
+running() { [ -f "$run/master.pid" ] && kill -0 "$(cat "$run/master.pid")" 2>/dev/null; }
+
+# Removes the short folder of the sockets once the server has ended.
+forget_run_dir() {
+  if [ -f "$dir/run-dir" ]; then
+    rm -rf "$run"
+    rm -f "$dir/run-dir"
+  fi
+}
 
 free_port() {
   /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
 configure() {
-  mkdir -p "$dir/run" "$dir/state" "$dir/mail/oz/new" "$dir/mail/oz/cur" "$dir/mail/oz/tmp"
+  mkdir -p "$dir"
+  if [ $((${#dir} + 4 + 23)) -gt 107 ]; then
+    run=$(mktemp -d /tmp/oz-pop3.XXXXXX)
+    chmod 0755 "$run"
+    echo "$run" >"$dir/run-dir"
+  fi
+  mkdir -p "$run" "$dir/state" "$dir/mail/oz/new" "$dir/mail/oz/cur" "$dir/mail/oz/tmp"
   port=$(free_port)
   if [ "$(id -u)" = 0 ]; then
     mail_uid=$(id -u nobody)
@@ -43,7 +62,7 @@ default_login_user = $me"
   printf 'oz:{PLAIN}ozheslo\n' >"$dir/passwd"
   chmod 0644 "$dir/passwd"
   cat >"$conf" <<CONF
-base_dir = $dir/run
+base_dir = $run
 state_dir = $dir/state
 log_path = $dir/dovecot.log
 protocols = pop3
@@ -104,14 +123,14 @@ run)
   configure
   dovecot -F -c "$conf" &
   server=$!
-  trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -f "$dir/port"' EXIT
+  trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -f "$dir/port"; forget_run_dir' EXIT
   trap 'exit 0' TERM INT HUP
   wait_until_listening
   wait $server
   ;;
 stop)
   if running; then
-    pid=$(cat "$dir/run/master.pid")
+    pid=$(cat "$run/master.pid")
     kill "$pid"
     for _ in $(seq 1 100); do
       kill -0 "$pid" 2>/dev/null || break
@@ -119,6 +138,7 @@ stop)
     done
   fi
   rm -f "$dir/port"
+  forget_run_dir
   ;;
 *)
   echo "unknown command $cmd" >&2

@@ -7,9 +7,15 @@
 # read again by scripts/windows-test.sh for what was skipped) and shown.
 # Usage: scripts/wine-test.sh PROGRAM.exe [ARGUMENT...]
 set -u
+# Wine's own output (a crash's trace) goes to PROGRAM.wine.txt, shown after
+# the report: the processes Wine starts beside the program (its server,
+# services and desktop) keep the output they were given open until the last
+# Wine program ends, and CTest would wait for them.
 report=${1%.exe}.report.txt
-rm -f "$report"
+wine_log=${1%.exe}.wine.txt
+rm -f "$report" "$wine_log"
 rc=0
-wine "$@" -o "Z:$report,txt" || rc=$?
+wine "$@" -o "Z:$report,txt" >"$wine_log" 2>&1 </dev/null || rc=$?
 [ -f "$report" ] && cat "$report"
+[ -s "$wine_log" ] && cat "$wine_log"
 exit $rc

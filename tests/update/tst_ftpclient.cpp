@@ -158,8 +158,9 @@ private slots:
         QTest::newRow("empty port")
             << QStringLiteral("127.0.0.1") << QString() << QStringLiteral("0.0.0.0")
             << QStringLiteral("500 SocketError: Invalid port \"\"");
+        // A service both Linux's and Windows' services files know: port 7.
         QTest::newRow("service name")
-            << QStringLiteral("127.0.0.1") << QStringLiteral("tcpmux") << QStringLiteral("0.0.0.0")
+            << QStringLiteral("127.0.0.1") << QStringLiteral("echo") << QStringLiteral("0.0.0.0")
             << QStringLiteral("500 Connection refused (Winsock error #0)");
         QTest::newRow("local address not an address")
             << QStringLiteral("127.0.0.1") << QStringLiteral("21") << QStringLiteral("here")

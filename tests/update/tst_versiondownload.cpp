@@ -1,4 +1,5 @@
 // DownloadNewVersion over FTP, HTTP and POP3 against real local servers.
+#include "HostProcess.h"
 #include "Pop3Server.h"
 #include "ScriptedPeer.h"
 #include "ServerProcess.h"
@@ -437,8 +438,8 @@ private slots:
         const QString czech = QString::fromUtf8("Nová verze účtů.ver");
         const QString longName = QStringLiteral("setupozk-") + QString(87, u'x') + ".eee";
         QCOMPARE(longName.size(), 100);
-        QProcess writer;
-        writer.start(python(), {QStringLiteral("-c"), QStringLiteral(R"(
+        HostProcess writer;
+        QVERIFY2(writer.start(python(), {QStringLiteral("-c"), QStringLiteral(R"(
 import sys
 from email import policy
 from email.message import EmailMessage
@@ -451,10 +452,11 @@ m.add_attachment(b'\x00installer\xff', maintype='application', subtype='octet-st
                  filename=sys.argv[2])
 sys.stdout.buffer.write(m.as_bytes(policy=policy.SMTP))
 )"),
-                                czech, longName});
+                                         czech, longName}),
+                 qPrintable(writer.errorString()));
         QVERIFY(writer.waitForFinished(30000));
-        QCOMPARE(writer.readAllStandardError(), QByteArray());
-        const QByteArray message = writer.readAllStandardOutput();
+        QCOMPARE(writer.readStandardError(), QByteArray());
+        const QByteArray message = writer.readOutput();
         QVERIFY(message.contains("filename*=utf-8''Nov%C3%A1"));
         QVERIFY(message.contains("filename*0*="));
         pop.deliver(message);

@@ -1,5 +1,7 @@
 #include "Pop3Server.h"
 
+#include "HostProcess.h"
+#include "HostTools.h"
 #include "ServerProcess.h"
 
 #include <QDir>
@@ -26,6 +28,15 @@ bool Pop3Server::start()
     QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                             QFile::ExeOther);
+    // Windows' call sets no Unix modes: under Wine, the machine's chmod does.
+    if (underWine()) {
+        const QString failed = runHostProgram(hostTool(QStringLiteral("chmod")),
+                                              {QStringLiteral("0755"), m_dir.path()});
+        if (!failed.isEmpty()) {
+            m_error = failed;
+            return false;
+        }
+    }
     return m_server.start(script(QStringLiteral("pop3-server.sh")),
                           {QStringLiteral("run"), m_dir.path() + QStringLiteral("/server")});
 }

@@ -15,7 +15,7 @@ class Pop3Server
 public:
     bool start();
     quint16 port() const { return m_server.port(); }
-    QString error() const { return m_server.error(); }
+    QString error() const { return m_error.isEmpty() ? m_server.error() : m_error; }
     static QString user() { return QStringLiteral("oz"); }
     static QString password() { return QStringLiteral("ozheslo"); }
 
@@ -32,6 +32,7 @@ private:
     QTemporaryDir m_dir;
     ServerProcess m_server; // after m_dir: stops before the directory goes
     int m_delivered = 0;
+    QString m_error;
 };
 
 } // namespace oz::test

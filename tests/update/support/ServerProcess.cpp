@@ -1,12 +1,6 @@
 #include "ServerProcess.h"
 
-#include "HostTools.h"
-
 #include <QDeadlineTimer>
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/prctl.h>
-#endif
 
 namespace oz::test {
 
@@ -22,31 +16,22 @@ QString script(const QString& name)
 
 bool ServerProcess::start(const QString& program, const QStringList& arguments)
 {
-    m_process.setProgram(program);
-    QStringList hostArguments;
-    for (const QString& a : arguments)
-        hostArguments << hostPath(a);
-    m_process.setArguments(hostArguments);
-#ifdef Q_OS_LINUX
-    // A test that crashes takes its servers with it.
-    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-#endif
-    m_process.start();
-    if (!m_process.waitForStarted(10000)) {
-        m_error = program + QStringLiteral(" did not start: ") + m_process.errorString();
+    if (!m_process.start(program, arguments)) {
+        m_error = m_process.errorString();
         return false;
     }
     QDeadlineTimer deadline(30000);
     QByteArray out;
     while (!out.contains('\n')) {
-        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) {
+        if (deadline.hasExpired() || !m_process.isRunning()) {
+            out += m_process.readOutput();
             m_error = program + QStringLiteral(" did not report its port: ") +
-                      QString::fromLocal8Bit(out + m_process.readAllStandardError());
+                      QString::fromLocal8Bit(out + m_process.readStandardError());
             stop();
             return false;
         }
-        m_process.waitForReadyRead(100);
-        out += m_process.readAllStandardOutput();
+        m_process.waitForOutput(100);
+        out += m_process.readOutput();
     }
     const QByteArray line = out.left(out.indexOf('\n')).trimmed();
     if (!line.startsWith("PORT ")) {
@@ -60,9 +45,8 @@ bool ServerProcess::start(const QString& program, const QStringList& arguments)
 
 bool ServerProcess::finish(int timeoutMs, int& exitCode, QString& stderrText)
 {
-    const bool ended =
-        m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
-    stderrText = QString::fromLocal8Bit(m_process.readAllStandardError());
+    const bool ended = m_process.waitForFinished(timeoutMs);
+    stderrText = QString::fromLocal8Bit(m_process.readStandardError());
     exitCode = ended ? m_process.exitCode() : -1;
     if (!ended)
         stop();
@@ -71,13 +55,7 @@ bool ServerProcess::finish(int timeoutMs, int& exitCode, QString& stderrText)
 
 void ServerProcess::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    m_process.stop();
 }
 
 } // namespace oz::test

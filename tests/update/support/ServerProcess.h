@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "HostProcess.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,7 +28,7 @@ public:
     void stop();
 
 private:
-    QProcess m_process;
+    HostProcess m_process;
     quint16 m_port = 0;
     QString m_error;
 };

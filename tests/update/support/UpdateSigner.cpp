@@ -1,42 +1,22 @@
 #include "UpdateSigner.h"
 
+#include "HostProcess.h"
 #include "HostTools.h"
 #include "ServerProcess.h"
 
 #include <QFile>
-#include <QProcess>
 
 namespace oz::test {
-
-namespace {
-
-// Runs a program to its end; empty when it succeeded, else what it said.
-QString run(const QString& program, const QStringList& arguments, QByteArray* out = nullptr)
-{
-    QStringList hostArguments;
-    for (const QString& a : arguments)
-        hostArguments << hostPath(a);
-    QProcess p;
-    p.start(program, hostArguments);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        return program + QStringLiteral(" failed: ") + p.errorString() + u' ' +
-               QString::fromLocal8Bit(p.readAllStandardError());
-    }
-    if (out)
-        *out = p.readAllStandardOutput();
-    return QString();
-}
-
-} // namespace
 
 bool UpdateSigner::start()
 {
     const QString key = m_dir.filePath(QStringLiteral("update-key.pem"));
-    m_error =
-        run(hostTool(QStringLiteral("openssl")), {"genpkey", "-algorithm", "ed25519", "-out", key});
+    m_error = runHostProgram(hostTool(QStringLiteral("openssl")),
+                             {"genpkey", "-algorithm", "ed25519", "-out", key});
     QByteArray pem;
     if (m_error.isEmpty())
-        m_error = run(hostTool(QStringLiteral("openssl")), {"pkey", "-in", key, "-pubout"}, &pem);
+        m_error = runHostProgram(hostTool(QStringLiteral("openssl")),
+                                 {"pkey", "-in", key, "-pubout"}, &pem);
     if (!m_error.isEmpty())
         return false;
     for (const QByteArray& line : pem.split('\n')) {
@@ -55,8 +35,8 @@ QByteArray UpdateSigner::sign(const QByteArray& bytes)
         return QByteArray();
     }
     file.close();
-    m_error = run(script(QStringLiteral("sign-update.sh")),
-                  {m_dir.filePath(QStringLiteral("update-key.pem")), file.fileName()});
+    m_error = runHostProgram(script(QStringLiteral("sign-update.sh")),
+                             {m_dir.filePath(QStringLiteral("update-key.pem")), file.fileName()});
     if (!m_error.isEmpty())
         return QByteArray();
     QFile signature(base + QStringLiteral(".sig"));
