@@ -1,30 +1,17 @@
 #include "ExternalTools.h"
 
+#include "HostProcess.h"
 #include "HostTools.h"
 
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace oz::test {
 
 QByteArray runTool(const QString& program, const QStringList& arguments, QString& error)
 {
-    QStringList hostArguments;
-    for (const QString& a : arguments)
-        hostArguments << hostPath(a);
-    QProcess process;
-    process.start(hostTool(program), hostArguments);
-    if (!process.waitForStarted(30000)) {
-        error = program + QStringLiteral(" did not start: ") + process.errorString();
-        return {};
-    }
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    const QByteArray out = process.readAllStandardOutput();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        error = program + QStringLiteral(" failed (%1): ").arg(process.exitCode()) +
-                QString::fromLocal8Bit(process.readAllStandardError());
+    QByteArray out;
+    error = runHostProgram(hostTool(program), arguments, &out, 120000);
     return out;
 }
 

@@ -266,7 +266,9 @@ private slots:
             QString::fromUtf8(runTool(QStringLiteral("pdffonts"), {m_pdf}, error));
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY2(fonts.contains("TahomaBold"), qPrintable(fonts));
-        QVERIFY2(fonts.contains(QRegularExpression("Tahoma\\s")), qPrintable(fonts));
+        // The regular face: "Tahoma" as Linux names it, "TahomaRegular" as
+        // Windows does.
+        QVERIFY2(fonts.contains(QRegularExpression("Tahoma(Regular)?\\s")), qPrintable(fonts));
     }
 
     void unwritablePdfRaisesError()
