@@ -6,6 +6,7 @@
 #include "platform/BusyCursor.h"
 #include "platform/Convert.h"
 #include "platform/HostLookup.h"
+#include "platform/SocketReady.h"
 
 #include <QHostAddress>
 #include <algorithm>
@@ -58,6 +59,20 @@ const char kSafeAuthPlugins[] =
 // Large enough for a TLS handshake on the library's own stack, also in a
 // sanitizer build.
 const size_t kCallStack = 512 * 1024;
+
+// The client library shakes hands for TLS in one go even in its
+// non-blocking mode, waiting on the socket itself between the steps, and
+// takes its connect time-out there in the wrong unit (seconds as
+// milliseconds; none at all: no wait on Windows, for ever elsewhere). Its
+// waits come here instead, each bounded by the connection's connect time-out.
+int handshakeWaitMs = DbConnection::defaultConnectTimeoutMs;
+
+int handshakeWait(my_socket socket, my_bool isRead, int)
+{
+    const int wanted = isRead ? SocketReadable : SocketWritable;
+    const int now = socketWait(qintptr(socket), wanted, handshakeWaitMs);
+    return (now & wanted) ? 1 : (now != 0 ? -1 : 0);
+}
 
 int secondsToMs(const QString& text, int fallbackMs)
 {
@@ -239,6 +254,8 @@ void DbConnection::Connect()
         const my_bool on = 1;
         mysql_options(h, MYSQL_OPT_SSL_ENFORCE, &on);
         mysql_options(h, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+        handshakeWaitMs = connectTimeoutMs();
+        mysql_optionsv(h, MARIADB_OPT_IO_WAIT, handshakeWait);
         const QString ca = property(QStringLiteral("sslca")).trimmed();
         if (!ca.isEmpty()) {
             const QByteArray caFile = ca.toLocal8Bit();
