@@ -61,10 +61,11 @@ const char kSafeAuthPlugins[] =
 const size_t kCallStack = 512 * 1024;
 
 // The client library shakes hands for TLS in one go even in its
-// non-blocking mode, waiting on the socket itself between the steps, and
-// takes its connect time-out there in the wrong unit (seconds as
-// milliseconds; none at all: no wait on Windows, for ever elsewhere). Its
-// waits come here instead, each bounded by the connection's connect time-out.
+// non-blocking mode, reading the socket (blocking, but for its receive
+// time-out, on Linux) and waiting on it between the steps, and takes its
+// connect time-out there in the wrong unit (seconds as milliseconds: no wait
+// at all on Windows). Its waits come here instead, each bounded by the
+// connection's connect time-out.
 int handshakeWaitMs = DbConnection::defaultConnectTimeoutMs;
 
 int handshakeWait(my_socket socket, my_bool isRead, int)
@@ -241,11 +242,10 @@ void DbConnection::Connect()
     mysql_options(h, MYSQL_OPT_PROTOCOL, &protocol);
     if (strToBoolOption(property(QStringLiteral("compress"))))
         mysql_options(h, MYSQL_OPT_COMPRESS, nullptr);
-    const int timeout = strToIntDef(property(QStringLiteral("timeout")).trimmed(), 0);
-    if (timeout >= 0) {
-        const unsigned int t = unsigned(timeout);
-        mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &t);
-    }
+    // The library's own connect time-out is the one this layer keeps: it
+    // also bounds the socket's blocking reads of a TLS handshake.
+    const unsigned int connectSeconds = unsigned(connectTimeoutMs() / 1000);
+    mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &connectSeconds);
     // TLS when asked for, always with the server's certificate checked
     // (against the given authority, or the system's), and only then may the
     // server ask for the password in clear.

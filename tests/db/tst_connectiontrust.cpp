@@ -191,7 +191,7 @@ private slots:
         }
         QVERIFY(!error.isEmpty());
         QVERIFY(!c.Connected());
-        QVERIFY2(took.elapsed() < DbConnection::defaultConnectTimeoutMs + 15000,
+        QVERIFY2(took.elapsed() < 2 * DbConnection::defaultConnectTimeoutMs + 15000,
                  qPrintable(QString::number(took.elapsed())));
     }
 
