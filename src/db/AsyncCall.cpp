@@ -1,5 +1,6 @@
 #include "db/AsyncCall.h"
 
+#include "platform/SocketReady.h"
 #include "platform/StepWait.h"
 
 #include <QSocketNotifier>
@@ -48,6 +49,26 @@ CallEnd runAsyncCall(MYSQL* h, const std::function<int()>& start,
         wait.wake();
     });
 
+    // Where the notifiers can miss a state that came before they were armed,
+    // the socket is also asked now and then.
+    int wanted = 0;
+    QTimer recheck;
+    QObject::connect(&recheck, &QTimer::timeout, [&] {
+        if (watched < 0)
+            return;
+        const int now = socketConditionsNow(watched, wanted);
+        if (now & SocketReadable)
+            events |= MYSQL_WAIT_READ;
+        if (now & SocketWritable)
+            events |= MYSQL_WAIT_WRITE;
+        if (now & SocketFailed)
+            events |= MYSQL_WAIT_EXCEPT;
+        if (events != 0)
+            wait.wake();
+    });
+    if (const int ms = socketRecheckMs(); ms > 0)
+        recheck.start(ms);
+
     while (status != 0) {
         // A connect that tries several addresses gets a new socket for each.
         const qintptr fd = qintptr(mysql_get_socket(h));
@@ -74,6 +95,8 @@ CallEnd runAsyncCall(MYSQL* h, const std::function<int()>& start,
             readable->setEnabled(status & (MYSQL_WAIT_READ | MYSQL_WAIT_EXCEPT));
             writable->setEnabled(status & MYSQL_WAIT_WRITE);
         }
+        wanted = ((status & MYSQL_WAIT_READ) ? SocketReadable : 0) |
+                 ((status & MYSQL_WAIT_WRITE) ? SocketWritable : 0);
         if (status & MYSQL_WAIT_TIMEOUT)
             libraryTimer.start(int(mysql_get_timeout_value_ms(h)));
         else

@@ -6,6 +6,7 @@
 #include "platform/BusyCursor.h"
 #include "platform/Convert.h"
 #include "platform/HostLookup.h"
+#include "platform/SocketReady.h"
 
 #include <QHostAddress>
 #include <algorithm>
@@ -58,6 +59,21 @@ const char kSafeAuthPlugins[] =
 // Large enough for a TLS handshake on the library's own stack, also in a
 // sanitizer build.
 const size_t kCallStack = 512 * 1024;
+
+// The client library shakes hands for TLS in one go even in its
+// non-blocking mode, reading the socket (blocking, but for its receive
+// time-out, on Linux) and waiting on it between the steps, and takes its
+// connect time-out there in the wrong unit (seconds as milliseconds: no wait
+// at all on Windows). Its waits come here instead, each bounded by the
+// connection's connect time-out.
+int handshakeWaitMs = DbConnection::defaultConnectTimeoutMs;
+
+int handshakeWait(my_socket socket, my_bool isRead, int)
+{
+    const int wanted = isRead ? SocketReadable : SocketWritable;
+    const int now = socketWait(qintptr(socket), wanted, handshakeWaitMs);
+    return (now & wanted) ? 1 : (now != 0 ? -1 : 0);
+}
 
 int secondsToMs(const QString& text, int fallbackMs)
 {
@@ -226,11 +242,10 @@ void DbConnection::Connect()
     mysql_options(h, MYSQL_OPT_PROTOCOL, &protocol);
     if (strToBoolOption(property(QStringLiteral("compress"))))
         mysql_options(h, MYSQL_OPT_COMPRESS, nullptr);
-    const int timeout = strToIntDef(property(QStringLiteral("timeout")).trimmed(), 0);
-    if (timeout >= 0) {
-        const unsigned int t = unsigned(timeout);
-        mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &t);
-    }
+    // The library's own connect time-out is the one this layer keeps: it
+    // also bounds the socket's blocking reads of a TLS handshake.
+    const unsigned int connectSeconds = unsigned(connectTimeoutMs() / 1000);
+    mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &connectSeconds);
     // TLS when asked for, always with the server's certificate checked
     // (against the given authority, or the system's), and only then may the
     // server ask for the password in clear.
@@ -239,6 +254,8 @@ void DbConnection::Connect()
         const my_bool on = 1;
         mysql_options(h, MYSQL_OPT_SSL_ENFORCE, &on);
         mysql_options(h, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+        handshakeWaitMs = connectTimeoutMs();
+        mysql_optionsv(h, MARIADB_OPT_IO_WAIT, handshakeWait);
         const QString ca = property(QStringLiteral("sslca")).trimmed();
         if (!ca.isEmpty()) {
             const QByteArray caFile = ca.toLocal8Bit();

@@ -1,12 +1,14 @@
-// Collation keys against QCollator itself: for texts made of the letters that
-// contract or carry accents in some language, the rest of Windows-1250,
-// combining marks and other scripts, the keys must order every pair as the
-// collator compares it, equal keys for texts it calls equal.
+// Collation keys against the collator itself (QCollator; on Windows the
+// system's collation asked by the locale's name, see TextOrder.h): for
+// texts made of the letters that contract or carry accents in some
+// language, the rest of Windows-1250, combining marks and other scripts, the
+// keys must order every pair as the collator compares it, equal keys for
+// texts it calls equal.
+#include "TextOrder.h"
 #include "db/CollationKeys.h"
+#include "platform/Cp1250.h"
 
-#include <QCollator>
 #include <QRandomGenerator>
-#include <QStringDecoder>
 #include <QtTest>
 #include <algorithm>
 #include <cstring>
@@ -52,13 +54,12 @@ private slots:
     {
         QFETCH(QString, locale);
         const QLocale l(locale);
-        QCollator collator(l);
-        collator.setCaseSensitivity(Qt::CaseSensitive);
+        const oz::test::TextOrder collator(l);
 
         QByteArray bytes;
         for (int b = 1; b < 256; ++b)
             bytes.append(char(b));
-        const QString windows1250 = QStringDecoder("windows-1250")(bytes);
+        const QString windows1250 = Cp1250::decode(bytes);
         const QString likely = QStringLiteral("cChHsSzZdDgGlLnNyYtTrRáÁčČšŠ·' -1\u0301\u030C"
                                               "\u0410\u03B1\u4E00\u00DF");
         QRandomGenerator random(1250);
@@ -78,7 +79,7 @@ private slots:
         QCOMPARE(keys.count(), size_t(texts.size()));
 
         const auto check = [&](quint32 a, quint32 b) {
-            const int expected = sign(collator.compare(texts[int(a)], texts[int(b)]));
+            const int expected = collator.compare(texts[int(a)], texts[int(b)]);
             if (compareKeys(keys, a, b) == expected)
                 return true;
             qWarning("%s: '%s' and '%s' compare %d", qPrintable(locale), qPrintable(texts[int(a)]),

@@ -1,17 +1,22 @@
 // What a connection gives away and what its statements mean: the server's
 // SQL mode cannot change them, the password never goes out in clear, and
 // TLS is checked against the administrator's certificate authority.
+#include "HostProcess.h"
+#include "HostTools.h"
 #include "TestDb.h"
 #include "db/DbConnection.h"
 #include "db/DbError.h"
 #include "db/DbQuery.h"
 #include "db/SqlText.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
 using namespace oz;
+using oz::test::hostTool;
+using oz::test::runHostProgram;
 using oz::test::TestDb;
 
 namespace {
@@ -36,8 +41,8 @@ QByteArray packet(quint8 sequence, const QByteArray& payload)
 }
 
 // A server greeting as a MariaDB server sends it, naming its
-// authentication plugin.
-QByteArray greeting(const QByteArray& plugin)
+// authentication plugin, offering TLS when asked to.
+QByteArray greeting(const QByteArray& plugin, bool tls = false)
 {
     QByteArray g;
     g.append(char(10));
@@ -46,10 +51,11 @@ QByteArray greeting(const QByteArray& plugin)
     g.append(QByteArray("\x07\0\0\0", 4)); // connection id
     g.append("abcdefgh");                  // scramble, first part
     g.append('\0');
-    g.append(QByteArray("\x09\x82", 2)); // long password, with db, 4.1, secure
-    g.append(char(0x21));                // utf8
-    g.append(QByteArray("\x02\0", 2));   // status
-    g.append(QByteArray("\x08\0", 2));   // plugin auth
+    // long password, with db, 4.1, secure (and TLS)
+    g.append(QByteArray(tls ? "\x09\x8A" : "\x09\x82", 2));
+    g.append(char(0x21));              // utf8
+    g.append(QByteArray("\x02\0", 2)); // status
+    g.append(QByteArray("\x08\0", 2)); // plugin auth
     g.append(char(21));
     g.append(QByteArray(10, '\0'));
     g.append("ijklmnopqrst"); // scramble, second part
@@ -160,6 +166,37 @@ private slots:
         QVERIFY(!refusal.isEmpty());
     }
 
+    // A server that goes silent in the middle of the TLS handshake: the
+    // connect gives up after its time-out instead of waiting for ever.
+    void silentTlsHandshakeGivesUp()
+    {
+        QTcpServer fake;
+        QVERIFY(fake.listen(QHostAddress::LocalHost));
+        connect(&fake, &QTcpServer::newConnection, this, [&] {
+            fake.nextPendingConnection()->write(greeting("mysql_native_password", true));
+        });
+        DbConnection c;
+        c.setHostName(QStringLiteral("127.0.0.1"));
+        c.setPort(fake.serverPort());
+        c.setUser(QStringLiteral("oz"));
+        c.setPassword(QStringLiteral("tajneheslo123"));
+        // no time-out given: the library would have none of its own
+        c.setProperties({QStringLiteral("ssl=True"), QStringLiteral("sslca=") + caFile()});
+        c.setSQLHourGlass(false);
+        QElapsedTimer took;
+        took.start();
+        QString error;
+        try {
+            c.Connect();
+        } catch (const DbError& e) {
+            error = e.text();
+        }
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!c.Connected());
+        QVERIFY2(took.elapsed() < 2 * DbConnection::defaultConnectTimeoutMs + 15000,
+                 qPrintable(QString::number(took.elapsed())));
+    }
+
     void tlsWithTheServersAuthority_data()
     {
         QTest::addColumn<QString>("ca");
@@ -178,14 +215,14 @@ private slots:
             caPath = caFile();
         } else if (ca == u"other") {
             caPath = tmp.filePath(QStringLiteral("other.pem"));
-            QCOMPARE(QProcess::execute(QStringLiteral("openssl"),
-                                       {QStringLiteral("req"), QStringLiteral("-x509"),
-                                        QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                                        QStringLiteral("-nodes"), QStringLiteral("-subj"),
-                                        QStringLiteral("/CN=other"), QStringLiteral("-keyout"),
-                                        tmp.filePath(QStringLiteral("k.pem")),
-                                        QStringLiteral("-out"), caPath}),
-                     0);
+            const QString failed = runHostProgram(
+                hostTool(QStringLiteral("openssl")),
+                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                 QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-subj"),
+                 QStringLiteral("/CN=other"), QStringLiteral("-keyout"),
+                 tmp.filePath(QStringLiteral("k.pem")), QStringLiteral("-out"), caPath},
+                nullptr, 60000);
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
         }
         DbConnection c;
         db->configure(c);

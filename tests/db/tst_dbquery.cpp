@@ -4,13 +4,13 @@
 #include "db/DbError.h"
 #include "db/DbQuery.h"
 #include "db/SqlText.h"
+#include "platform/Cp1250.h"
 #include "platform/DateText.h"
 
 #include <QBuffer>
 #include <QCollator>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QStringEncoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -603,8 +603,7 @@ private slots:
         q.SQL().setText(QStringLiteral("select v, hex(v) as h from texts order by id"));
         q.Open();
         QCOMPARE(q.FieldByName(QStringLiteral("v")).AsString(), czech);
-        QStringEncoder enc("windows-1250");
-        const QByteArray expected = enc(czech);
+        const QByteArray expected = Cp1250::encode(czech);
         QCOMPARE(q.FieldByName(QStringLiteral("h")).AsString().toLatin1(),
                  expected.toHex().toUpper());
         q.Next();

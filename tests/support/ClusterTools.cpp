@@ -3,7 +3,6 @@
 #include "TestDb.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 
 namespace oz::test {
@@ -29,20 +28,26 @@ QHash<QString, int> clusterPorts()
     return ports;
 }
 
+bool startClusterScript(HostProcess& process, const QStringList& args)
+{
+    return process.start(sourcePath(QStringLiteral("scripts/cluster.sh")),
+                         QStringList{args.first(), clusterDir()} + args.mid(1));
+}
+
 QString runClusterScript(const QStringList& args, int timeoutMs)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(sourcePath(QStringLiteral("scripts/cluster.sh")),
-            QStringList{args.first(), clusterDir()} + args.mid(1));
+    HostProcess p;
+    if (!startClusterScript(p, args)) {
+        qWarning("cluster.sh %s did not start", qPrintable(args.join(u' ')));
+        return {};
+    }
     if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
+        p.stop();
         qWarning("cluster.sh %s did not finish", qPrintable(args.join(u' ')));
         return {};
     }
-    const QString out = QString::fromUtf8(p.readAll());
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    const QString out = QString::fromUtf8(p.readOutput() + p.readStandardError());
+    if (p.exitCode() != 0) {
         qWarning("cluster.sh %s failed: %s", qPrintable(args.join(u' ')), qPrintable(out));
         return {};
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostProcess.h"
 #include "db/DbConnection.h"
 #include "db/DbQuery.h"
 
@@ -14,6 +15,8 @@ QString clusterDir();
 // DIR/ports: SQL1..3, GROUP1..3, IST1..3, SST1..3 and HAPROXY; empty when the
 // cluster is not there.
 QHash<QString, int> clusterPorts();
+// Starts a command of scripts/cluster.sh on the test cluster.
+bool startClusterScript(HostProcess& process, const QStringList& args);
 // Runs a command of scripts/cluster.sh on the test cluster and returns its
 // output ("done" when it printed nothing), or an empty string after a
 // failure, whose cause then goes to the test log.

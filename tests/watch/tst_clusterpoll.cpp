@@ -15,7 +15,6 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -326,20 +325,18 @@ private slots:
         QVERIFY(first.box.openModeless.isEmpty());
 
         // It rejoins while the watchers go on polling and notices come in.
-        QProcess restart;
-        restart.setProcessChannelMode(QProcess::MergedChannels);
-        restart.start(sourcePath(QStringLiteral("scripts/cluster.sh")),
-                      {QStringLiteral("restart-node"), clusterDir(), QStringLiteral("1")});
-        QVERIFY(restart.waitForStarted());
+        HostProcess restart;
+        QVERIFY(startClusterScript(restart, {QStringLiteral("restart-node"), QStringLiteral("1")}));
         const qint64 restarting = QDateTime::currentMSecsSinceEpoch();
         QDeadlineTimer rejoin(240000);
-        while (restart.state() != QProcess::NotRunning && !rejoin.hasExpired()) {
+        while (restart.isRunning() && !rejoin.hasExpired()) {
             if (written < 30)
                 write(written % 2 == 0 ? -1 : written % 4);
             QTest::qWait(200);
         }
         QCOMPARE(restart.exitCode(), 0);
-        const QString rejoined = QString::fromUtf8(restart.readAll());
+        const QString rejoined =
+            QString::fromUtf8(restart.readOutput() + restart.readStandardError());
         QVERIFY2(rejoined.contains(QStringLiteral("(IST)")), qPrintable(rejoined));
         const qint64 back = QDateTime::currentMSecsSinceEpoch();
         QDeadlineTimer inService(15000);

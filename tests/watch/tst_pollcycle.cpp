@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
+#include "platform/DateText.h"
 #include "ui/TrayMenu.h"
 #include "watch/AlertWindow.h"
 #include "watch/NotificationSound.h"
@@ -63,6 +64,8 @@ class TestPollCycle : public QObject
 private slots:
     void initTestCase()
     {
+        // the formats of a Czech workstation, whatever this machine's locale
+        FormatSettings::process() = {QStringLiteral("d.m.yyyy"), QStringLiteral("h:nn:ss")};
         db = std::make_unique<TestDb>(QStringLiteral("poll"));
         proxy = std::make_unique<TcpProxy>(quint16(TestDb::port()));
         QVERIFY(proxy->start());
