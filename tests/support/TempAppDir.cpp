@@ -1,8 +1,9 @@
 #include "TempAppDir.h"
 
+#include "platform/Cp1250.h"
+
 #include <QDir>
 #include <QFile>
-#include <QStringEncoder>
 #include <stdexcept>
 
 namespace oz::test {
@@ -21,8 +22,8 @@ void TempAppDir::writeCp1250(const QString& path, const QString& text)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error(("cannot write " + path).toStdString());
-    QStringEncoder enc("windows-1250");
-    f.write(enc(text));
+    // The program's own table: Qt's codecs know no Windows-1250 on Windows.
+    f.write(Cp1250::encode(text));
 }
 
 QByteArray TempAppDir::readBytes(const QString& path)
