@@ -314,6 +314,9 @@ private slots:
         QFETCH(Qt::CursorShape, cursor);
         QSignalSpy clicked(alert.get(), &AlertWindow::messageClicked);
         alert->showAlert();
+        // At full strength: a window still wholly transparent lets the
+        // pointer through to what lies below (so on Windows).
+        clock->advance(250);
         const AlertMessageLayout& layout = alert->messageLayout();
         QCOMPARE(layout.lineCount(), 3);
         const QRect last = layout.lineRect(2);
@@ -485,6 +488,9 @@ private slots:
     void hoverShowsTheLinkAndTheButtonFrame()
     {
         alert->showAlert();
+        // At full strength: a window still wholly transparent lets the
+        // pointer through to what lies below (so on Windows).
+        clock->advance(250);
         const QRect message = alert->messageLayout().area();
         const QRect header(45, 13, 250, 14);
         const QColor navy(0x00, 0x00, 0x80), maroon(0x80, 0x00, 0x00);
