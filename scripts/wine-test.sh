@@ -10,6 +10,11 @@ set -u
 report=${1%.exe}.report.txt
 rm -f "$report"
 rc=0
-wine "$@" -o "Z:$report,txt" || rc=$?
+# Wine's own output goes to a file: the wineserver and explorer a test
+# happens to start outlive it, and would hold CTest's pipe open until the
+# test's time is up.
+log=${1%.exe}.wine.txt
+wine "$@" -o "Z:$report,txt" >"$log" 2>&1 </dev/null || rc=$?
 [ -f "$report" ] && cat "$report"
+[ $rc = 0 ] || cat "$log"
 exit $rc
