@@ -99,10 +99,5 @@ cp /usr/share/qt6/translations/qtbase_cs.qm "$deploy/translations/"
 mkdir -p "$deploy/fonts"
 cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
   /usr/share/wine/fonts/ms_sans_serif.ttf "$deploy/fonts/"
-# The test programs load those fonts from beside themselves, as the program
-# does.
-find "$BUILD/tests" -name 'tst_*.exe' -printf '%h\n' | sort -u | while read -r dir; do
-  ln -sfn "$deploy/fonts" "$dir/fonts"
-done
 log "installation laid out in $deploy:"
 (cd "$deploy" && find . -type f | sort | sed 's/^\.\//  /')

@@ -5,6 +5,7 @@
 #include "Recorders.h"
 #include "TempAppDir.h"
 #include "TestDb.h"
+#include "TrayHost.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
@@ -14,7 +15,6 @@
 #include "watch/PollCycle.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QToolTip>
@@ -44,7 +44,7 @@ bool showsPicture(const QRect& place)
 
 bool xdotool(const QStringList& arguments)
 {
-    return QProcess::execute(hostTool(QStringLiteral("xdotool")), arguments) == 0;
+    return runHostTool(QStringLiteral("xdotool"), arguments) == 0;
 }
 
 // Counts the mouse releases the program is given, whichever window has them.
@@ -104,7 +104,12 @@ class TestTray : public QObject
     MockClock clock;
     std::unique_ptr<MainWindow> w;
 
-    QRect iconPlace() const { return w->tray().trayIcon()->geometry(); }
+    QRect iconPlace() const
+    {
+        const QRect place = w->tray().trayIcon()->geometry();
+        // Wine cannot tell the icon's place; the tray host can.
+        return place.isEmpty() && underWine() ? trayIconInHost() : place;
+    }
 
     void announce(int count)
     {
@@ -122,14 +127,17 @@ class TestTray : public QObject
     void openTrayMenu()
     {
         // Pressed and released a moment apart, as a hand does: the menu
-        // opens on the press.
+        // opens on the press (on Windows the shell opens it on the release).
         const QPoint p = iconPlace().center();
         QVERIFY(
             xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
                      QStringLiteral("mousedown"), QStringLiteral("3")}));
+#ifndef Q_OS_WIN
         QTRY_VERIFY(w->trayMenu().isVisible());
+#endif
         QTest::qWait(100);
         QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("3")}));
+        QTRY_VERIFY(w->trayMenu().isVisible());
         QTest::qWait(100);
         QVERIFY(w->trayMenu().isVisible());
     }
@@ -139,7 +147,16 @@ class TestTray : public QObject
     // count as a double click, which opens no menu.)
     void closeTrayMenu()
     {
+#ifdef Q_OS_WIN
+        // Under Wine a click on the bare X root reaches no Windows window, so
+        // nothing tells the menu the user went elsewhere; Escape does. A left
+        // click on the icon, which does nothing, then parts the right presses.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!w->trayMenu().isVisible());
+        QVERIFY(clickAt(iconPlace().center(), 1));
+#else
         QVERIFY(clickAt(QPoint(10, 10), 1));
+#endif
         QTRY_VERIFY(!w->trayMenu().isVisible());
     }
 
@@ -202,8 +219,14 @@ private slots:
         w->alert().closeAlert();
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(iconPlace().center().x()),
                          QString::number(iconPlace().center().y())}));
+#ifdef Q_OS_WIN
+        // The shell draws the hint from the text it was given.
+        QCOMPARE(w->tray().trayIcon()->toolTip(),
+                 QStringLiteral("Vorna05 - na vědomí - dokladů: 12"));
+#else
         QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
         QCOMPARE(QToolTip::text(), QStringLiteral("Vorna05 - na vědomí - dokladů: 12"));
+#endif
         QCursor::setPos(10, 10);
     }
 
@@ -335,9 +358,17 @@ private slots:
             if (t->isVisible())
                 before << t;
         ReleaseCounter counter;
+        QSignalSpy activated(w->tray().trayIcon(), &QSystemTrayIcon::activated);
         QVERIFY(clickAt(iconPlace().center(), 1, 2));
         // both clicks have reached the program, and what they started has run
+#ifdef Q_OS_WIN
+        // The shell has the clicks and tells the program of the double click.
+        QTRY_VERIFY(!activated.isEmpty() &&
+                    activated.last().at(0).value<QSystemTrayIcon::ActivationReason>() ==
+                        QSystemTrayIcon::DoubleClick);
+#else
         QTRY_COMPARE(counter.releases, 2);
+#endif
         QCoreApplication::processEvents();
         for (QWidget* t : QApplication::topLevelWidgets())
             if (t->isVisible() && !before.contains(t) && !t->inherits("QTipLabel"))

@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QSlider>
 #include <QtTest>
 
@@ -83,10 +82,9 @@ QString run(const QString& program, const QStringList& args)
     QStringList hostArgs;
     for (const QString& a : args)
         hostArgs << oz::test::hostPath(a);
-    QProcess p;
-    p.start(oz::test::hostTool(program), hostArgs);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    QByteArray out;
+    oz::test::runHostTool(program, hostArgs, &out, 60000);
+    return QString::fromUtf8(out).trimmed();
 }
 
 } // namespace

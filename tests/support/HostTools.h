@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QString>
+#include <QStringList>
 
 namespace oz::test {
 
@@ -23,6 +24,15 @@ QString hostPath(const QString& path);
 // Whether this is a Windows program running under Wine.
 bool underWine();
 
+// Runs a program of the machine (hostTool(name); arguments passed as they
+// are) to its end: its exit code, or -1 when it did not start or end within
+// the time; its standard output in *out. Wine starts a program of the
+// machine without a Windows process to wait for (no handle, no exit code),
+// so there it runs under the machine's shell, which leaves the output and
+// the exit code in files the caller waits for.
+int runHostTool(const QString& name, const QStringList& arguments, QByteArray* out = nullptr,
+                int timeoutMs = 30000);
+
 } // namespace oz::test
 
 // A test function that Wine cannot run says so and why; scripts/windows-test.sh
@@ -32,4 +42,3 @@ bool underWine();
         if (oz::test::underWine())                                                                 \
             QSKIP("not under Wine: " why);                                                         \
     } while (false)
-

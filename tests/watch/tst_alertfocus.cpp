@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
-#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -38,10 +37,10 @@ class TestAlertFocus : public QObject
     // A click through the X server, as the window manager sees it.
     static bool realClick(const QPoint& global)
     {
-        return QProcess::execute(oz::test::hostTool(QStringLiteral("xdotool")),
-                                 {QStringLiteral("mousemove"), QString::number(global.x()),
-                                  QString::number(global.y()), QStringLiteral("click"),
-                                  QStringLiteral("1")}) == 0;
+        return oz::test::runHostTool(QStringLiteral("xdotool"),
+                                     {QStringLiteral("mousemove"), QString::number(global.x()),
+                                      QString::number(global.y()), QStringLiteral("click"),
+                                      QStringLiteral("1")}) == 0;
     }
 
 private slots:
@@ -85,8 +84,8 @@ private slots:
         QCOMPARE(alert->frameGeometry().bottomRight(),
                  QGuiApplication::primaryScreen()->availableGeometry().bottomRight());
         // Typed through the X server: the keys go where the server's focus is.
-        QCOMPARE(QProcess::execute(oz::test::hostTool(QStringLiteral("xdotool")),
-                                   {QStringLiteral("type"), QStringLiteral("abc")}),
+        QCOMPARE(oz::test::runHostTool(QStringLiteral("xdotool"),
+                                       {QStringLiteral("type"), QStringLiteral("abc")}),
                  0);
         QTRY_COMPARE(edit->text(), QStringLiteral("abc"));
 

@@ -1,10 +1,12 @@
 // The alert window on the offscreen platform, with the pointer position
 // supplied by the test and its animation on a clock the test steps.
+#include "HostTools.h"
 #include "SteppedAnimationClock.h"
 #include "watch/AlertLook.h"
 #include "watch/AlertWindow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
@@ -53,6 +55,22 @@ class TestAlertWindow : public QObject
     QPoint outside() const { return QPoint(0, 0); }
     QPoint inside() const { return alert->geometry().center(); }
     QPoint messagePoint() const { return alert->messageLayout().area().topLeft() + QPoint(4, 5); }
+
+    // Moves the pointer over the alert and waits for the window to have
+    // seen it. Under Wine the move QTest makes (QCursor::setPos) reaches the
+    // window as no move at all, so there the X server moves the pointer.
+    void movePointer(const QPoint& at)
+    {
+        if (!oz::test::underWine()) {
+            QTest::mouseMove(alert.get(), at);
+            return;
+        }
+        const QPoint global = alert->mapToGlobal(at);
+        QVERIFY(oz::test::runHostTool(QStringLiteral("xdotool"),
+                                      {QStringLiteral("mousemove"), QString::number(global.x()),
+                                       QString::number(global.y())}) == 0);
+        QTRY_COMPARE(QCursor::pos(), global);
+    }
 
 private slots:
     void init()
@@ -296,6 +314,9 @@ private slots:
         QFETCH(Qt::CursorShape, cursor);
         QSignalSpy clicked(alert.get(), &AlertWindow::messageClicked);
         alert->showAlert();
+        // At full strength: a window still wholly transparent lets the
+        // pointer through to what lies below (so on Windows).
+        clock->advance(250);
         const AlertMessageLayout& layout = alert->messageLayout();
         QCOMPARE(layout.lineCount(), 3);
         const QRect last = layout.lineRect(2);
@@ -310,8 +331,8 @@ private slots:
         const QPoint at = points.value(where);
         QVERIFY(at.y() < 99);
         pointer = alert->mapToGlobal(at);
-        QTest::mouseMove(alert.get(), at);
-        QCOMPARE(alert->cursor().shape(), cursor);
+        movePointer(at);
+        QTRY_COMPARE(alert->cursor().shape(), cursor);
         QTest::mouseClick(alert.get(), Qt::LeftButton, {}, at);
         QCOMPARE(clicked.count(), clicks);
         QVERIFY(alert->isShowing());
@@ -467,6 +488,9 @@ private slots:
     void hoverShowsTheLinkAndTheButtonFrame()
     {
         alert->showAlert();
+        // At full strength: a window still wholly transparent lets the
+        // pointer through to what lies below (so on Windows).
+        clock->advance(250);
         const QRect message = alert->messageLayout().area();
         const QRect header(45, 13, 250, 14);
         const QColor navy(0x00, 0x00, 0x80), maroon(0x80, 0x00, 0x00);
@@ -475,14 +499,13 @@ private slots:
         QVERIFY(hasColor(plain, header, maroon));
         QVERIFY(!hasColor(plain, message, navy));
 
-        QTest::mouseMove(alert.get(), messagePoint());
-        QImage link = alert->grab().toImage();
-        QVERIFY(hasColor(link, message, navy));
+        movePointer(messagePoint());
+        QTRY_VERIFY(hasColor(alert->grab().toImage(), message, navy));
 
         const QRect close = AlertLook::closeButtonRect();
-        QTest::mouseMove(alert.get(), close.center());
-        QImage button = alert->grab().toImage();
-        QVERIFY(!hasColor(button, message, navy));
+        movePointer(close.center());
+        QTRY_VERIFY(!hasColor(alert->grab().toImage(), message, navy));
+        const QImage button = alert->grab().toImage();
         QCOMPARE(button.pixelColor(close.topLeft()).rgb(), QColor(0x00, 0x33, 0x66).rgb());
         QCOMPARE(button.pixelColor(close.topLeft() + QPoint(2, 1)).rgb(),
                  QColor(0xB5, 0xBE, 0xD6).rgb());
