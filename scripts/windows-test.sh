@@ -69,8 +69,23 @@ run_tests() {
   # shellcheck disable=SC2064
   trap "'$repo/scripts/test-display.sh' stop '$bare'" EXIT
   "$repo/scripts/test-display.sh" start "$bare" notray
-  if ! DISPLAY=$(cat "$bare/display") ctest --test-dir "$BUILD" --output-on-failure -j2 "${ctest_args[@]}"; then
-    status=1
+  if [ ${#ctest_args[@]} -gt 0 ]; then
+    if ! DISPLAY=$(cat "$bare/display") ctest --test-dir "$BUILD" --output-on-failure -j2 "${ctest_args[@]}"; then
+      status=1
+    fi
+  else
+    # A Wine prefix has one tray, on the display of the program that started
+    # Wine's server: the tray tests run last, each with a fresh server.
+    local tray_tests='^(tst_tray|tst_traylater)$' t
+    if ! DISPLAY=$(cat "$bare/display") ctest --test-dir "$BUILD" --output-on-failure -j2 -E "$tray_tests"; then
+      status=1
+    fi
+    for t in tst_tray tst_traylater; do
+      wineserver -k 2>/dev/null || true
+      if ! DISPLAY=$(cat "$bare/display") ctest --test-dir "$BUILD" --output-on-failure -R "^$t\$"; then
+        status=1
+      fi
+    done
   fi
   "$repo/scripts/test-display.sh" stop "$bare"
   trap - EXIT
@@ -182,7 +197,7 @@ run_program() {
   # process number to another process soon: the lock would look held.
   rm -f "$WINEPREFIX"/drive_c/users/*/oznamky-*.lock
   # A Czech workstation: Wine takes the locale's name from the environment.
-  (cd "$demo/install/oznamky" && DISPLAY=$display LC_ALL=cs_CZ.UTF-8 WINEPATH= exec wine oznamky.exe) \
+  (cd "$demo/install/oznamky" && DISPLAY=$display LC_ALL=cs_CZ.UTF-8 WINEPATH='' exec wine oznamky.exe) \
     >"$demo/oznamky.log" 2>&1 &
   wine_pid=$!
 

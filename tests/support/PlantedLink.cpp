@@ -1,5 +1,7 @@
 #include "PlantedLink.h"
 
+#include "HostTools.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <stdexcept>
@@ -14,7 +16,14 @@ PlantedLink::PlantedLink(const QString& at)
         throw std::runtime_error("cannot write the link's target");
     target.close();
     QFile::remove(at);
-    if (!QFile::link(m_target, at))
+    // Under Wine, a link of the machine's own file system: Windows' kind
+    // (QFile::link makes a shell shortcut there) is no link to the file
+    // system at all.
+    const bool planted =
+        underWine() ? runHostTool(QStringLiteral("ln"),
+                                  {QStringLiteral("-s"), hostPath(m_target), hostPath(at)}) == 0
+                    : QFile::link(m_target, at);
+    if (!planted)
         throw std::runtime_error("cannot plant the link");
 }
 
