@@ -638,6 +638,8 @@ private slots:
 
     void mergeDocuments()
     {
+        OZ_SKIP_UNDER_WINE("the merge runs the machine's pdftk, which Wine starts without a "
+                           "process the program could wait for");
         open(Selection::All);
         w->RxDBGrid1TitleClick(2); // A B C C F
         // a stray PDF lying in the folder is not merged
@@ -695,7 +697,7 @@ private slots:
             << "Spojení dokladů se nezdařilo: program \"pdftk\" nelze spustit (nenalezen).";
         QTest::newRow("no result") << true
                                    << "Spojení dokladů se nezdařilo: program \"pdftk\" skončil s "
-                                      "kódem 3 a nevytvořil soubor \"%1doklady/prehledd.pdf\".";
+                                      "kódem 3 a nevytvořil soubor \"%1\".";
     }
     void mergeProgramFails()
     {
@@ -714,7 +716,10 @@ private slots:
             w->suiButton2Click();
             QFAIL("no error");
         } catch (const Error& e) {
-            QCOMPARE(ErrorReporter::withFullStop(e.text()), message.arg(app->appDir()));
+            // the file named as the system names it
+            QCOMPARE(ErrorReporter::withFullStop(e.text()),
+                     message.arg(QDir::toNativeSeparators(app->appDir() +
+                                                          QStringLiteral("doklady/prehledd.pdf"))));
         }
         QCOMPARE(fakeProcesses.waited.size(), 1);
         // the output goes to a fresh folder only this process may enter
