@@ -321,6 +321,9 @@ void AlertWindow::openDropDownMenu()
 void AlertWindow::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
+    // The pointer may come without a move inside: the window appears under
+    // a resting pointer, or the pointer is set down there.
+    setHover(partAt(event->position().toPoint()));
     m_animation.setPointerInside(true);
 }
 

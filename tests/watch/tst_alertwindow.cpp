@@ -338,6 +338,18 @@ private slots:
         QVERIFY(alert->isShowing());
     }
 
+    // The alert appears under a resting pointer: the pointer enters
+    // without a move, and the message shows its hand at once.
+    void pointerEnteringWithoutAMove()
+    {
+        alert->showAlert();
+        clock->advance(250);
+        const QPoint at = messagePoint();
+        QEnterEvent enter(at, alert->mapToGlobal(at), alert->mapToGlobal(at));
+        QApplication::sendEvent(alert.get(), &enter);
+        QCOMPARE(alert->cursor().shape(), Qt::PointingHandCursor);
+    }
+
     void messageLines_data()
     {
         QTest::addColumn<QString>("text");
