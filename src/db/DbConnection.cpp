@@ -1,12 +1,12 @@
 #include "db/DbConnection.h"
 
 #include "db/AsyncCall.h"
+#include "db/ConnectWorker.h"
 #include "db/DbError.h"
 #include "db/DbQuery.h"
 #include "platform/BusyCursor.h"
 #include "platform/Convert.h"
 #include "platform/HostLookup.h"
-#include "platform/SocketReady.h"
 
 #include <QHostAddress>
 #include <algorithm>
@@ -59,21 +59,6 @@ const char kSafeAuthPlugins[] =
 // Large enough for a TLS handshake on the library's own stack, also in a
 // sanitizer build.
 const size_t kCallStack = 512 * 1024;
-
-// The client library shakes hands for TLS in one go even in its
-// non-blocking mode, reading the socket (blocking, but for its receive
-// time-out, on Linux) and waiting on it between the steps, and takes its
-// connect time-out there in the wrong unit (seconds as milliseconds: no wait
-// at all on Windows). Its waits come here instead, each bounded by the
-// connection's connect time-out.
-int handshakeWaitMs = DbConnection::defaultConnectTimeoutMs;
-
-int handshakeWait(my_socket socket, my_bool isRead, int)
-{
-    const int wanted = isRead ? SocketReadable : SocketWritable;
-    const int now = socketWait(qintptr(socket), wanted, handshakeWaitMs);
-    return (now & wanted) ? 1 : (now != 0 ? -1 : 0);
-}
 
 int secondsToMs(const QString& text, int fallbackMs)
 {
@@ -254,8 +239,6 @@ void DbConnection::Connect()
         const my_bool on = 1;
         mysql_options(h, MYSQL_OPT_SSL_ENFORCE, &on);
         mysql_options(h, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
-        handshakeWaitMs = connectTimeoutMs();
-        mysql_optionsv(h, MARIADB_OPT_IO_WAIT, handshakeWait);
         const QString ca = property(QStringLiteral("sslca")).trimmed();
         if (!ca.isEmpty()) {
             const QByteArray caFile = ca.toLocal8Bit();
@@ -276,8 +259,9 @@ void DbConnection::Connect()
             return DbError(QStringLiteral("SQL Error: %1").arg(message), int(number));
         return DbError(QStringLiteral("Cannot connect to SQL server"));
     };
-    const auto giveUp = [h, this](CallEnd end, int timeoutMs) -> DbError {
-        mysql_close(h);
+    const auto giveUp = [h, this](CallEnd end, int timeoutMs, bool handleKept = true) -> DbError {
+        if (handleKept)
+            mysql_close(h);
         if (end == CallEnd::Ending)
             throw Abandoned();
         return DbError(QStringLiteral("SQL Error: Can't connect to server on '%1' (no answer "
@@ -288,17 +272,27 @@ void DbConnection::Connect()
     };
 
     MYSQL* connected = nullptr;
-    const CallEnd end = runAsyncCall(
-        h,
-        [&] {
-            return mysql_real_connect_start(&connected, h, host.constData(), user.constData(),
-                                            password.constData(), database.constData(), port,
-                                            nullptr, CLIENT_CONNECT_WITH_DB);
-        },
-        [&](int events) { return mysql_real_connect_cont(&connected, h, events); },
-        connectTimeoutMs());
-    if (end != CallEnd::Done)
-        throw giveUp(end, connectTimeoutMs());
+    if (tls) {
+        // The handshake would block this thread; it runs on a worker. Each
+        // of its steps waits one connect time-out at most, the whole three.
+        const ConnectArgs args{host, user, password, database, port, CLIENT_CONNECT_WITH_DB};
+        const CallEnd end =
+            connectOnWorker(h, args, connectTimeoutMs(), 3 * connectTimeoutMs(), &connected);
+        if (end != CallEnd::Done)
+            throw giveUp(end, 3 * connectTimeoutMs(), false);
+    } else {
+        const CallEnd end = runAsyncCall(
+            h,
+            [&] {
+                return mysql_real_connect_start(&connected, h, host.constData(), user.constData(),
+                                                password.constData(), database.constData(), port,
+                                                nullptr, CLIENT_CONNECT_WITH_DB);
+            },
+            [&](int events) { return mysql_real_connect_cont(&connected, h, events); },
+            connectTimeoutMs());
+        if (end != CallEnd::Done)
+            throw giveUp(end, connectTimeoutMs());
+    }
     if (!connected)
         throw fail();
 

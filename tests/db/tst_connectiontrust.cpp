@@ -8,6 +8,7 @@
 #include "db/DbError.h"
 #include "db/DbQuery.h"
 #include "db/SqlText.h"
+#include "platform/Error.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -76,6 +77,25 @@ class TestConnectionTrust : public QObject
     QString caFile() const
     {
         return qEnvironmentVariable("OZ_TEST_DB_DIR") + QStringLiteral("/tls/ca.pem");
+    }
+
+    // A peer that greets, offers TLS and then says nothing; c is set to
+    // shake hands with it.
+    bool silentTlsPeer(QTcpServer& fake, DbConnection& c)
+    {
+        if (!fake.listen(QHostAddress::LocalHost))
+            return false;
+        connect(&fake, &QTcpServer::newConnection, this, [&fake] {
+            fake.nextPendingConnection()->write(greeting("mysql_native_password", true));
+        });
+        c.setHostName(QStringLiteral("127.0.0.1"));
+        c.setPort(fake.serverPort());
+        c.setUser(QStringLiteral("oz"));
+        c.setPassword(QStringLiteral("tajneheslo123"));
+        // no time-out given: the library would have none of its own
+        c.setProperties({QStringLiteral("ssl=True"), QStringLiteral("sslca=") + caFile()});
+        c.setSQLHourGlass(false);
+        return true;
     }
 
 private slots:
@@ -171,30 +191,33 @@ private slots:
     void silentTlsHandshakeGivesUp()
     {
         QTcpServer fake;
-        QVERIFY(fake.listen(QHostAddress::LocalHost));
-        connect(&fake, &QTcpServer::newConnection, this, [&] {
-            fake.nextPendingConnection()->write(greeting("mysql_native_password", true));
-        });
         DbConnection c;
-        c.setHostName(QStringLiteral("127.0.0.1"));
-        c.setPort(fake.serverPort());
-        c.setUser(QStringLiteral("oz"));
-        c.setPassword(QStringLiteral("tajneheslo123"));
-        // no time-out given: the library would have none of its own
-        c.setProperties({QStringLiteral("ssl=True"), QStringLiteral("sslca=") + caFile()});
-        c.setSQLHourGlass(false);
+        QVERIFY(silentTlsPeer(fake, c));
+        // the program answers while the handshake waits
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this,
+                [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
         QElapsedTimer took;
         took.start();
+        sinceTick.start();
+        tick.start(50);
         QString error;
         try {
             c.Connect();
         } catch (const DbError& e) {
             error = e.text();
         }
+        tick.stop();
+        longestGap = std::max(longestGap, sinceTick.elapsed());
         QVERIFY(!error.isEmpty());
         QVERIFY(!c.Connected());
         QVERIFY2(took.elapsed() < 2 * DbConnection::defaultConnectTimeoutMs + 15000,
                  qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(took.elapsed() > DbConnection::defaultConnectTimeoutMs / 2,
+                 "the handshake was not waited for");
+        QVERIFY2(longestGap < 2000, qPrintable(QString::number(longestGap)));
     }
 
     void tlsWithTheServersAuthority_data()
@@ -243,6 +266,34 @@ private slots:
                                             "information_schema.session_status where "
                                             "variable_name = 'Ssl_cipher'"))
                      .isEmpty());
+    }
+
+    // Must stay the last test: once the application has been asked to end,
+    // every later event loop of this process returns at once.
+    void endingApplicationEndsTheHandshake()
+    {
+        QTcpServer fake;
+        DbConnection c;
+        QVERIFY(silentTlsPeer(fake, c));
+        QTimer::singleShot(300, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+        QElapsedTimer took;
+        took.start();
+        bool abandoned = false;
+        QEventLoop outer; // stands in for the application's own loop
+        QTimer::singleShot(0, &outer, [&] {
+            try {
+                c.Connect();
+            } catch (const Abandoned&) {
+                abandoned = true;
+            } catch (const DbError&) {
+            }
+            outer.quit();
+        });
+        outer.exec();
+        QVERIFY(abandoned);
+        QVERIFY(!c.Connected());
+        QVERIFY2(took.elapsed() < DbConnection::defaultConnectTimeoutMs / 2,
+                 qPrintable(QString::number(took.elapsed())));
     }
 };
 
