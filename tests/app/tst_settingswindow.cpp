@@ -4,6 +4,7 @@
 #include "HostTools.h"
 #include "Recorders.h"
 #include "TempAppDir.h"
+#include "Watcher.h"
 #include "app/MainWindow.h"
 #include "app/NumberField.h"
 #include "app/SettingsWindow.h"
@@ -22,16 +23,11 @@
 using namespace oz;
 using namespace oz::test;
 
-class TestSettingsWindow : public QObject
+class TestSettingsWindow : public QObject, StandIns
 {
     Q_OBJECT
 
     std::unique_ptr<TempAppDir> app;
-    RecordingMessageBox box;
-    RecordingShell shell;
-    RecordingProcesses processes;
-    RecordingSound speaker;
-    MockClock clock;
     std::unique_ptr<MainWindow> w;
     int beeps = 0;
 
@@ -65,8 +61,7 @@ private slots:
     {
         app = std::make_unique<TempAppDir>();
         box.shown.clear();
-        w = std::make_unique<MainWindow>(AppPaths::forProgram(app->programFile()),
-                                         Services{&box, &shell, &processes, &speaker, &clock});
+        w = makeWatcher(*app);
         beeps = 0;
     }
     void cleanup()

@@ -4,6 +4,7 @@
 #include "TcpProxy.h"
 #include "TempAppDir.h"
 #include "TestDb.h"
+#include "Watcher.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
@@ -15,19 +16,11 @@
 using namespace oz;
 using namespace oz::test;
 
-class TestStartup : public QObject
+class TestStartup : public QObject, StandIns
 {
     Q_OBJECT
 
     std::unique_ptr<TestDb> db;
-    RecordingMessageBox box;
-    RecordingShell shell;
-    RecordingProcesses processes;
-    RecordingSound speaker;
-    MockClock clock;
-
-    Services services() { return {&box, &shell, &processes, &speaker, &clock}; }
-
     QString logOn(const QString& extra = {}) const { return db->logOnSection(extra); }
 
 private slots:

@@ -2,6 +2,7 @@
 // manager to keep them off the taskbar and the pager, every time they show.
 #include "Recorders.h"
 #include "TempAppDir.h"
+#include "Watcher.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "watch/AlertWindow.h"
@@ -16,16 +17,11 @@
 using namespace oz;
 using namespace oz::test;
 
-class TestTaskbar : public QObject
+class TestTaskbar : public QObject, StandIns
 {
     Q_OBJECT
 
     TempAppDir app;
-    RecordingMessageBox box;
-    RecordingShell shell;
-    RecordingProcesses processes;
-    RecordingSound speaker;
-    MockClock clock;
     std::unique_ptr<MainWindow> w;
 
 #ifdef Q_OS_WIN
@@ -83,8 +79,7 @@ class TestTaskbar : public QObject
 private slots:
     void init()
     {
-        w = std::make_unique<MainWindow>(AppPaths::forProgram(app.programFile()),
-                                         Services{&box, &shell, &processes, &speaker, &clock});
+        w = makeWatcher(app);
     }
     void cleanup()
     {

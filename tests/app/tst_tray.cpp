@@ -6,6 +6,7 @@
 #include "TempAppDir.h"
 #include "TestDb.h"
 #include "TrayHost.h"
+#include "Watcher.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
@@ -91,17 +92,12 @@ QStringList names(const QMenu& menu)
 
 } // namespace
 
-class TestTray : public QObject
+class TestTray : public QObject, StandIns
 {
     Q_OBJECT
 
     std::unique_ptr<TestDb> db;
     std::unique_ptr<TempAppDir> app;
-    RecordingMessageBox box;
-    RecordingShell shell;
-    RecordingProcesses processes;
-    RecordingSound speaker;
-    MockClock clock;
     std::unique_ptr<MainWindow> w;
 
     QRect iconPlace() const
@@ -113,12 +109,7 @@ class TestTray : public QObject
 
     void announce(int count)
     {
-        for (int i = 0; i < count; ++i) {
-            TestDb::Notice n;
-            n.doklad = QString::number(1071990001 + i);
-            n.propc = QStringLiteral("12");
-            db->addNotice(n);
-        }
+        addNotices(*db, count);
         w->poll().Timer1Timer();
         QVERIFY(w->alert().isShowing());
     }
@@ -189,13 +180,9 @@ private slots:
                                 QStringLiteral("[TForm1]\r\nsuiSpinEdit3_Text=12\r\n"));
         box.shown.clear();
         speaker.played.clear();
-        w = std::make_unique<MainWindow>(AppPaths::forProgram(app->programFile()),
-                                         Services{&box, &shell, &processes, &speaker, &clock});
-        w->mainConnection().setSQLHourGlass(false);
-        w->FormCreate({});
+        w = makeWatcher(*app);
+        startDriven(*w);
         QVERIFY(box.shown.isEmpty());
-        w->poll().pause(); // the test drives the cycles
-        w->mainConnection().Disconnect();
         QCursor::setPos(10, 10);
         // in the tray, not yet at the origin where it waits to be taken in
         QTRY_VERIFY(iconPlace().isValid() && iconPlace().topLeft() != QPoint(0, 0));

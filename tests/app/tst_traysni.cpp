@@ -7,6 +7,7 @@
 #include "SniHost.h"
 #include "TempAppDir.h"
 #include "TestDb.h"
+#include "Watcher.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
@@ -62,17 +63,12 @@ QStringList mappedWindows()
 
 } // namespace
 
-class TestTraySni : public QObject
+class TestTraySni : public QObject, StandIns
 {
     Q_OBJECT
 
     std::unique_ptr<TestDb> db;
     std::unique_ptr<TempAppDir> app;
-    RecordingMessageBox box;
-    RecordingShell shell;
-    RecordingProcesses processes;
-    RecordingSound speaker;
-    MockClock clock;
     std::unique_ptr<MainWindow> w;
     SniHost host;
     SniHost::Item item;
@@ -99,12 +95,7 @@ class TestTraySni : public QObject
 
     void announce(int count)
     {
-        for (int i = 0; i < count; ++i) {
-            TestDb::Notice n;
-            n.doklad = QString::number(1071990001 + i);
-            n.propc = QStringLiteral("12");
-            db->addNotice(n);
-        }
+        addNotices(*db, count);
         w->poll().Timer1Timer();
         QVERIFY(w->alert().isShowing());
     }
@@ -128,13 +119,9 @@ private slots:
         TempAppDir::writeCp1250(app->programIni(),
                                 QStringLiteral("[TForm1]\r\nsuiSpinEdit3_Text=12\r\n"));
         box.shown.clear();
-        w = std::make_unique<MainWindow>(AppPaths::forProgram(app->programFile()),
-                                         Services{&box, &shell, &processes, &speaker, &clock});
-        w->mainConnection().setSQLHourGlass(false);
-        w->FormCreate({});
+        w = makeWatcher(*app);
+        startDriven(*w);
         QVERIFY(box.shown.isEmpty());
-        w->poll().pause(); // the test drives the cycles
-        w->mainConnection().Disconnect();
         QCursor::setPos(600, 300);
         // registered with the watcher, over the bus, by this process
         QTRY_VERIFY(!(item = host.itemOfProcess(QCoreApplication::applicationPid())).isNull());

@@ -5,6 +5,7 @@
 #include "TempAppDir.h"
 #include "TestDb.h"
 #include "UpdateSigner.h"
+#include "Watcher.h"
 #include "app/MainWindow.h"
 #include "app/UpdateCheck.h"
 #include "platform/Cp1250.h"
@@ -29,21 +30,20 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-class TestUpdateCheck : public QObject
+class TestUpdateCheck : public QObject, StandIns
 {
     Q_OBJECT
 
+public:
+    TestUpdateCheck() { clock.set(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 5))); }
+
+private:
     QTemporaryDir serverRoot;
     ServerProcess ftp;
     UpdateSigner signer;
     std::unique_ptr<TestDb> db;
     std::unique_ptr<TempAppDir> app;
     std::unique_ptr<QTemporaryDir> work;
-    RecordingMessageBox box;
-    RecordingShell shell;
-    RecordingProcesses processes;
-    RecordingSound speaker;
-    MockClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 7, 5))};
     QString startDir;
 
     QString logOn(const QString& update) const { return db->logOnSection(update); }
@@ -69,8 +69,7 @@ class TestUpdateCheck : public QObject
     }
     std::unique_ptr<MainWindow> start()
     {
-        auto w = std::make_unique<MainWindow>(AppPaths::forProgram(app->programFile()),
-                                              Services{&box, &shell, &processes, &speaker, &clock});
+        auto w = makeWatcher(*app);
         w->mainConnection().setSQLHourGlass(false);
         w->FormCreate({});
         return w;

@@ -5,6 +5,7 @@
 #include "TcpProxy.h"
 #include "TempAppDir.h"
 #include "TestDb.h"
+#include "Watcher.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayIcon.h"
@@ -27,18 +28,13 @@ using namespace oz::test;
 enum class Silence { Greeting, Handshake, Reply };
 Q_DECLARE_METATYPE(Silence)
 
-class TestPollCycle : public QObject
+class TestPollCycle : public QObject, StandIns
 {
     Q_OBJECT
 
     std::unique_ptr<TestDb> db;
     std::unique_ptr<TcpProxy> proxy;
     std::unique_ptr<TempAppDir> app;
-    RecordingMessageBox box;
-    RecordingShell shell;
-    RecordingProcesses processes;
-    RecordingSound speaker;
-    MockClock clock;
     std::unique_ptr<MainWindow> w;
 
     TestDb::Notice notice(const QString& doklad, const QString& pc = QStringLiteral("12"))
@@ -79,8 +75,7 @@ private slots:
         TempAppDir::writeCp1250(app->settingsFile(), db->logOnSection({}, proxy->port()));
         box.shown.clear();
         speaker.played.clear();
-        w = std::make_unique<MainWindow>(AppPaths::forProgram(app->programFile()),
-                                         Services{&box, &shell, &processes, &speaker, &clock});
+        w = makeWatcher(*app);
         w->mainConnection().setSQLHourGlass(false);
         w->FormCreate({});
         QVERIFY(w->poll().scheduled());
