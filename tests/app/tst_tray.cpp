@@ -16,7 +16,6 @@
 #include "watch/PollCycle.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QToolTip>
 #include <QtTest>
@@ -26,22 +25,6 @@ using namespace oz;
 using namespace oz::test;
 
 namespace {
-
-// What the tray shows at the icon's place: does it hold the program's
-// picture (its green arrow), or only the tray's ground?
-bool showsPicture(const QRect& place)
-{
-    const QImage shot = QGuiApplication::primaryScreen()
-                            ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
-                            .toImage();
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            if (c.green() > c.red() + 60 && c.green() > c.blue() + 60)
-                return true;
-        }
-    return false;
-}
 
 bool xdotool(const QStringList& arguments)
 {
@@ -100,12 +83,7 @@ class TestTray : public QObject, StandIns
     std::unique_ptr<TempAppDir> app;
     std::unique_ptr<MainWindow> w;
 
-    QRect iconPlace() const
-    {
-        const QRect place = w->tray().trayIcon()->geometry();
-        // Wine cannot tell the icon's place; the tray host can.
-        return place.isEmpty() && underWine() ? trayIconInHost() : place;
-    }
+    QRect iconPlace() const { return trayIconPlace(w->tray().trayIcon()->geometry()); }
 
     void announce(int count)
     {

@@ -1,12 +1,11 @@
 // A login where the desktop's panel comes up after the program: the icon
 // goes into the tray as soon as there is one, and back after the panel has
 // restarted. Runs on a display of its own whose tray host it starts itself.
+#include "HostProcess.h"
 #include "HostTools.h"
 #include "TrayHost.h"
 #include "app/TrayIcon.h"
 
-#include <QProcess>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QtTest>
 
@@ -16,23 +15,11 @@ namespace {
 
 bool inTray(const TrayIcon& tray)
 {
-    QRect place = tray.trayIcon()->geometry();
-    // Wine cannot tell the icon's place; the tray host can.
-    if (place.isEmpty() && oz::test::underWine())
-        place = oz::test::trayIconInHost();
+    const QRect place = oz::test::trayIconPlace(tray.trayIcon()->geometry());
     if (!tray.isVisibleInTray() || place.isEmpty() || place.topLeft() == QPoint(0, 0))
         return false;
-    // and the picture is really there: its green arrow
-    const QImage shot = QGuiApplication::primaryScreen()
-                            ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
-                            .toImage();
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            if (c.green() > c.red() + 60 && c.green() > c.blue() + 60)
-                return true;
-        }
-    return false;
+    // and the picture is really there
+    return oz::test::showsPicture(place);
 }
 
 } // namespace
@@ -41,55 +28,19 @@ class TestTrayLater : public QObject
 {
     Q_OBJECT
 
-    QProcess trayHost;
-    QString wineTrayHost; // its process number, when started under Wine
-
-    static QStringList trayerArguments()
-    {
-        return {QStringLiteral("--edge"),        QStringLiteral("bottom"),
-                QStringLiteral("--align"),       QStringLiteral("right"),
-                QStringLiteral("--widthtype"),   QStringLiteral("pixel"),
-                QStringLiteral("--width"),       QStringLiteral("200"),
-                QStringLiteral("--heighttype"),  QStringLiteral("pixel"),
-                QStringLiteral("--height"),      QStringLiteral("32"),
-                QStringLiteral("--transparent"), QStringLiteral("false")};
-    }
+    oz::test::HostProcess trayHost;
 
     bool startTrayHost()
     {
-        if (oz::test::underWine()) {
-            // Wine gives no handle of a program of the machine to stop it by:
-            // the shell starts it and names its process.
-            QByteArray pid;
-            if (oz::test::runHostTool(
-                    QStringLiteral("sh"),
-                    QStringList{QStringLiteral("-c"),
-                                QStringLiteral("trayer \"$@\" >/dev/null 2>&1 & echo $!"),
-                                QStringLiteral("sh")} +
-                        trayerArguments(),
-                    &pid) != 0)
-                return false;
-            wineTrayHost = QString::fromLatin1(pid).trimmed();
-            return !wineTrayHost.isEmpty();
-        }
-        trayHost.start(oz::test::hostTool(QStringLiteral("trayer")), trayerArguments());
-        return trayHost.waitForStarted(5000);
+        return trayHost.start(
+            oz::test::hostTool(QStringLiteral("trayer")),
+            {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+             QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+             QStringLiteral("--width"), QStringLiteral("200"), QStringLiteral("--heighttype"),
+             QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32"),
+             QStringLiteral("--transparent"), QStringLiteral("false")});
     }
-    void stopTrayHost()
-    {
-        if (oz::test::underWine()) {
-            if (!wineTrayHost.isEmpty())
-                oz::test::runHostTool(
-                    QStringLiteral("sh"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("kill $1; while kill -0 $1 2>/dev/null; do sleep 0.05; done"),
-                     QStringLiteral("sh"), wineTrayHost});
-            wineTrayHost.clear();
-            return;
-        }
-        trayHost.terminate();
-        trayHost.waitForFinished(5000);
-    }
+    void stopTrayHost() { trayHost.stop(); }
 
 private slots:
     void cleanup() { stopTrayHost(); }

@@ -2,7 +2,12 @@
 
 #include "HostTools.h"
 
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QRegularExpression>
+#include <QScreen>
 
 namespace oz::test {
 
@@ -41,6 +46,26 @@ QRect trayIconInHost()
             return QRect(m.captured(3).toInt(), m.captured(4).toInt(), w, h);
     }
     return {};
+}
+
+QRect trayIconPlace(const QRect& reported)
+{
+    // Wine cannot tell the icon's place; the tray host can.
+    return reported.isEmpty() && underWine() ? trayIconInHost() : reported;
+}
+
+bool showsPicture(const QRect& place)
+{
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                            .toImage();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.green() > c.red() + 60 && c.green() > c.blue() + 60)
+                return true;
+        }
+    return false;
 }
 
 } // namespace oz::test

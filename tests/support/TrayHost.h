@@ -11,4 +11,12 @@ namespace oz::test {
 // the test program's icon is the only one in the tray.
 QRect trayIconInHost();
 
+// Where the icon is on the screen: where Qt says it is (reported, the
+// icon's geometry()), or under Wine where the tray host has it.
+QRect trayIconPlace(const QRect& reported);
+
+// Whether the screen shows the program's picture (its green arrow) in the
+// place, or only the tray's ground.
+bool showsPicture(const QRect& place);
+
 } // namespace oz::test
