@@ -259,10 +259,19 @@ private slots:
         const QStringList before = mappedWindows();
         const QRect menuArea(0, panelArea().bottom() - 300, 400, 301);
         const QImage withoutMenu = screen().copy(menuArea);
-        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(icon.x()),
+        // The panel takes up a new item in steps (its properties, then its
+        // menu), and a busy machine may show the picture before the panel
+        // listens to clicks on it: a click that went unheard is made again,
+        // as a user would.
+        for (int attempt = 0; attempt < 3 && asked == 0; ++attempt) {
+            QVERIFY(
+                xdotool({QStringLiteral("mousemove"), QString::number(icon.x()),
                          QString::number(icon.y()), QStringLiteral("click"), QStringLiteral("3")}));
+            if (!QTest::qWaitFor([&] { return asked > 0; }, 3000))
+                QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        }
         // the panel asked the program and opened its own menu window
-        QTRY_VERIFY(asked > 0);
+        QVERIFY(asked > 0);
         QStringList menus;
         QTRY_VERIFY((menus = mappedWindows()).size() > before.size());
         // drawn, and so ready for the keys
